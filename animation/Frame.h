@@ -1,0 +1,23 @@
+#pragma once
+
+#include "DrawingSurface.h"
+
+#include <graphics/Color.h>
+
+#include <cstdint>
+
+namespace animation {
+
+inline constexpr char statue_file_name[] = "VHstatueliberte3.bmp";
+inline constexpr char model_view_file_name[] = "vuetresbeaumodele2.bmp";
+
+inline constexpr gfx::Color black = gfx::Color::rgb(0, 0, 0);
+inline constexpr gfx::Color warm_grey = gfx::Color::rgb(116, 113, 110);
+inline constexpr gfx::Color mid_grey = gfx::Color::rgb(128, 128, 128);
+
+// One frame of each phase. Each loads its picture from the working directory and lets a
+// failed load's gfx::BitmapError out, with the frame drawn only up to that point.
+void draw_opening_frame(DrawingSurface&, std::int32_t i, double depth);
+void draw_approach_frame(DrawingSurface&, double depth);
+
+}

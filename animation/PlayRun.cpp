@@ -1,0 +1,73 @@
+#include "PlayRun.h"
+
+#include "Frame.h"
+
+#include <stdexcept>
+
+namespace animation {
+
+namespace {
+
+// 2.45 as the extended constant nearest to it (exponent 0x4000, mantissa 0x9CCCCCCCCCCCCCCD).
+constexpr long double approach_step = 2.45L;
+constexpr float approach_offset = 500.0f;
+constexpr float approach_base = 1000.0f;
+
+}
+
+double opening_depth(std::int32_t i)
+{
+    return static_cast<double>(1000 - i);
+}
+
+double approach_depth(std::int32_t j)
+{
+    long double sum = static_cast<long double>(j) * approach_step + static_cast<long double>(approach_offset);
+    double t = static_cast<double>(sum);
+    long double difference = static_cast<long double>(approach_base) - static_cast<long double>(t);
+    return static_cast<double>(difference);
+}
+
+void frame_pause()
+{
+    // The empty asm takes the counter as an operand, so the loop must really count down.
+    for (std::int32_t n = frame_pause_count; n != 0; --n)
+        asm volatile("" : "+r"(n));
+}
+
+void play(DrawingSurface& surface, FramePause pause)
+{
+    std::int32_t i = 0;
+    do {
+        double d = opening_depth(i);
+        draw_opening_frame(surface, i, d);
+        pause();
+        ++i;
+    } while (i != 501);
+
+    std::int32_t j = 1;
+    do {
+        double d = approach_depth(j);
+        draw_approach_frame(surface, d);
+        pause();
+        ++j;
+    } while (j != 201);
+}
+
+double frame_depth(int n)
+{
+    if (n < 0 || n >= frame_count)
+        throw std::out_of_range("frame number outside 0..700");
+    return n < opening_frame_count ? opening_depth(n) : approach_depth(n - 500);
+}
+
+void draw_frame(DrawingSurface& surface, int n)
+{
+    double d = frame_depth(n);
+    if (n < opening_frame_count)
+        draw_opening_frame(surface, n, d);
+    else
+        draw_approach_frame(surface, d);
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "DrawingSurface.h"
+
+#include <cstdint>
+
+namespace animation {
+
+inline constexpr int opening_frame_count = 501;
+inline constexpr int approach_frame_count = 200;
+inline constexpr int frame_count = opening_frame_count + approach_frame_count;
+inline constexpr std::int32_t frame_pause_count = 1'000'000;
+
+double opening_depth(std::int32_t i);
+double approach_depth(std::int32_t j);
+
+// The busy count-down after every frame: the run's only pacing.
+void frame_pause();
+
+using FramePause = void (*)();
+
+// The whole animation, synchronously: 501 opening frames, then 200 approach frames, each
+// followed by `pause`. A failed picture load ends the run by letting its error out.
+void play(DrawingSurface&, FramePause pause = frame_pause);
+
+// Frame n of the run, 0..700 (0..500 opening with i = n, 501..700 approach with j = n - 500),
+// drawn alone and without its pause.
+void draw_frame(DrawingSurface&, int n);
+double frame_depth(int n);
+
+}

@@ -1,0 +1,59 @@
+#include "Scene.h"
+
+#include <cmath>
+
+namespace animation {
+
+namespace {
+
+// Every point is stored as given; nothing is derived when the run starts. Side faces
+// recede to the left of every front face: S0 = F0 + (-200, -200), S1 = F1 + (-200, +200).
+constexpr std::array<Building, 6> buildings { {
+    { 'A', { { { -400, 2000 }, { -400, -2000 }, { 400, -2000 }, { 400, 2000 } } }, std::nullopt },
+    { 'B', { { { 1100, 1700 }, { 1100, -2150 }, { 1900, -2150 }, { 1900, 1700 } } },
+        std::array<WorldPoint, 2> { { { 900, 1500 }, { 900, -1950 } } } },
+    { 'C', { { { 2100, 1700 }, { 2100, -2450 }, { 2900, -2450 }, { 2900, 1700 } } },
+        std::array<WorldPoint, 2> { { { 1900, 1500 }, { 1900, -2250 } } } },
+    { 'D', { { { 4300, 1700 }, { 4300, -2450 }, { 5100, -2450 }, { 5100, 1700 } } },
+        std::array<WorldPoint, 2> { { { 4100, 1500 }, { 4100, -2250 } } } },
+    { 'E', { { { -3200, -300 }, { -3200, -2950 }, { -2400, -2950 }, { -2400, -300 } } },
+        std::array<WorldPoint, 2> { { { -3400, -500 }, { -3400, -2750 } } } },
+    { 'F', { { { -4900, 2000 }, { -4900, -2950 }, { -4100, -2950 }, { -4100, 2000 } } },
+        std::array<WorldPoint, 2> { { { -5100, 1800 }, { -5100, -2750 } } } },
+} };
+
+// x * focal / depth, multiplied first, both steps rounded to the 64-bit mantissa.
+long double scaled(double coordinate, double depth)
+{
+    long double product = static_cast<long double>(coordinate) * static_cast<long double>(focal_length);
+    return product / static_cast<long double>(depth);
+}
+
+}
+
+std::array<Building, 6> const& scene_table()
+{
+    return buildings;
+}
+
+std::int32_t round_to_screen(long double value)
+{
+    // llrint rounds in the current mode, which is to nearest with ties to even; the
+    // narrowing keeps the low 32 bits, as storing the low word of the 64-bit result does.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llrint(value))));
+}
+
+ScreenPoint project(WorldPoint world, double depth)
+{
+    return { round_to_screen(scaled(world.x, depth)) + screen_centre_x,
+        round_to_screen(scaled(world.y, depth)) + screen_centre_y };
+}
+
+ScreenPoint project_picture_corner(float px, float py, double depth)
+{
+    long double d = depth;
+    return { round_to_screen(static_cast<long double>(px) / d) + screen_centre_x,
+        round_to_screen(static_cast<long double>(py) / d) + screen_centre_y };
+}
+
+}

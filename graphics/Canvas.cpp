@@ -1,0 +1,289 @@
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+using i64 = std::int64_t;
+__extension__ typedef __int128 i128; // clip arithmetic: a 33-bit delta times a 33-bit offset
+
+// Floor and ceiling of a quotient with a positive divisor, for any sign of the dividend.
+i128 floor_div(i128 n, i128 d)
+{
+    i128 q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+i128 ceil_div(i128 n, i128 d)
+{
+    i128 q = n / d;
+    return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+// A half-open area in 64-bit coordinates, clipped to a width x height target.
+IntRect clip(i64 left, i64 top, i64 right, i64 bottom, int width, int height)
+{
+    left = std::max<i64>(left, 0);
+    top = std::max<i64>(top, 0);
+    right = std::min<i64>(right, width);
+    bottom = std::min<i64>(bottom, height);
+    if (left >= right || top >= bottom)
+        return {};
+    return { std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom) };
+}
+
+IntRect unite(IntRect const& a, IntRect const& b)
+{
+    if (a.is_empty())
+        return b;
+    if (b.is_empty())
+        return a;
+    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom) };
+}
+
+// Which source pixel lands on destination pixel k when `source` pixels are scaled to
+// `dest` (both positive). Enlarging: the source pixel under the destination pixel's
+// centre (k + 1/2) * source / dest, the lower one when that centre falls on a boundary.
+// Shrinking: source pixel s goes to the destination pixel holding its centre
+// (s + 1/2) * dest / source, the lower one on a boundary, i.e. d(s) = ceil((2s+1) dest / 2 source) - 1;
+// a column shows the last source pixel sent to it, a row the first.
+std::int32_t enlarged_source(i64 k, i64 source, i64 dest)
+{
+    return std::int32_t(((2 * k + 1) * source - 1) / (2 * dest));
+}
+std::int32_t shrunk_last_source(i64 k, i64 source, i64 dest)
+{
+    // The largest s with (2s+1) dest <= 2 source (k+1).
+    return std::int32_t(std::min<i64>(source - 1, (2 * source * (k + 1) - dest) / (2 * dest)));
+}
+std::int32_t shrunk_first_source(i64 k, i64 source, i64 dest)
+{
+    // One past the largest s that still goes to row k - 1.
+    return k == 0 ? 0 : std::int32_t((2 * source * k - dest) / (2 * dest) + 1);
+}
+
+}
+
+PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
+    : m_width(std::max(width, 0))
+    , m_height(std::max(height, 0))
+    , m_pixels(std::size_t(m_width) * std::size_t(m_height), fill)
+{
+}
+
+Canvas::Canvas(PixelView target)
+    : m_target(target)
+{
+}
+
+IntRect Canvas::fill_rect(IntRect area, Pixel color)
+{
+    IntRect r = clip(area.left, area.top, area.right, area.bottom, width(), height());
+    if (r.is_empty())
+        return r;
+    std::size_t count = std::size_t(r.width());
+    for (int y = r.top; y < r.bottom; ++y)
+        std::fill_n(m_target.row(y) + r.left, count, color);
+    return r;
+}
+
+void Canvas::move_to(std::int32_t x, std::int32_t y)
+{
+    m_x = x;
+    m_y = y;
+}
+
+// The walk: along the major axis (the larger of |dx| and |dy|), pixel k for k in
+// [0, |dmajor|) sits at major0 + k * major_step and minor0 + q(k) * minor_step, with
+// q(k) = floor((2k |dminor| + bias) / 2 |dmajor|). That is the ideal minor offset rounded to
+// nearest; bias = |dmajor| - 1 rounds a tie down for a positive minor step and bias =
+// |dmajor| rounds it up for a negative one, so a tie always takes the smaller coordinate.
+// It is the classic error term e = 2|dminor| - |dmajor| with "step when e > 0, or e == 0
+// going negative", in closed form, which lets the clip solve for the first and last
+// visible k instead of walking from an off-canvas start.
+IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
+{
+    i64 x0 = m_x, y0 = m_y;
+    i64 dx = i64(x) - x0, dy = i64(y) - y0;
+    m_x = x;
+    m_y = y;
+    if (dx == 0 && dy == 0)
+        return {};
+
+    bool x_major = std::llabs(dx) >= std::llabs(dy);
+    i64 major0 = x_major ? x0 : y0;
+    i64 minor0 = x_major ? y0 : x0;
+    i64 dmajor = x_major ? dx : dy;
+    i64 dminor = x_major ? dy : dx;
+    i64 major_step = dmajor > 0 ? 1 : -1;
+    i64 minor_step = dminor >= 0 ? 1 : -1;
+    i64 n = std::llabs(dmajor);
+    i64 m = std::llabs(dminor);
+    i64 bias = minor_step > 0 ? n - 1 : n;
+    i64 major_size = x_major ? width() : height();
+    i64 minor_size = x_major ? height() : width();
+
+    // Steps whose major coordinate lies on the canvas.
+    i128 first, last;
+    if (major_step > 0) {
+        first = -major0;
+        last = major_size - 1 - major0;
+    } else {
+        first = major0 - (major_size - 1);
+        last = major0;
+    }
+    first = std::max<i128>(first, 0);
+    last = std::min<i128>(last, n - 1);
+
+    // Minor offsets q that lie on the canvas, then the steps that have them.
+    i128 q_low, q_high;
+    if (minor_step > 0) {
+        q_low = -minor0;
+        q_high = minor_size - 1 - minor0;
+    } else {
+        q_low = minor0 - (minor_size - 1);
+        q_high = minor0;
+    }
+    if (m == 0) {
+        if (q_low > 0 || q_high < 0)
+            return {};
+    } else {
+        first = std::max(first, ceil_div(i128(2) * n * q_low - bias, i128(2) * m));
+        last = std::min(last, floor_div(i128(2) * n * (q_high + 1) - 1 - bias, i128(2) * m));
+    }
+    if (first > last)
+        return {};
+
+    i64 k0 = i64(first);
+    i64 count = i64(last - first) + 1;
+    i64 two_n = 2 * n, two_m = 2 * m;
+    i64 numerator = 2 * k0 * m + bias;
+    i64 q = numerator / two_n;
+    i64 error = numerator - q * two_n;
+
+    i64 px = x_major ? major0 + major_step * k0 : minor0 + minor_step * q;
+    i64 py = x_major ? minor0 + minor_step * q : major0 + major_step * k0;
+    Pixel color = m_pen.to_pixel();
+    std::ptrdiff_t stride = m_target.stride;
+    std::ptrdiff_t major_delta = x_major ? major_step : major_step * stride;
+    std::ptrdiff_t minor_delta = x_major ? minor_step * stride : minor_step;
+    Pixel* p = m_target.row(int(py)) + px;
+    IntRect first_pixel { std::int32_t(px), std::int32_t(py), std::int32_t(px + 1), std::int32_t(py + 1) };
+    i64 steps = 0;
+    for (i64 k = 0; k < count; ++k) {
+        *p = color;
+        if (k + 1 == count)
+            break;
+        p += major_delta;
+        error += two_m;
+        if (error >= two_n) {
+            error -= two_n;
+            p += minor_delta;
+            ++steps;
+        }
+    }
+    i64 last_major = major0 + major_step * (k0 + count - 1);
+    i64 last_minor = minor0 + minor_step * (q + steps);
+    i64 lx = x_major ? last_major : last_minor;
+    i64 ly = x_major ? last_minor : last_major;
+    IntRect last_pixel { std::int32_t(lx), std::int32_t(ly), std::int32_t(lx + 1), std::int32_t(ly + 1) };
+    return unite(first_pixel, last_pixel);
+}
+
+// The corners are ordered first; the outline runs along the inside of the half-open box
+// and the brush fills what is left. A 1x1 box draws nothing, as on the original platform.
+IntRect Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    i64 left = std::min(x1, x2), right = std::max(x1, x2);
+    i64 top = std::min(y1, y2), bottom = std::max(y1, y2);
+    i64 w = right - left, h = bottom - top;
+    if (w == 0 || h == 0 || (w == 1 && h == 1))
+        return {};
+
+    Pixel pen = m_pen.to_pixel();
+    Pixel brush = m_brush.to_pixel();
+    auto fill = [&](i64 l, i64 t, i64 r, i64 b, Pixel c) {
+        IntRect area = clip(l, t, r, b, width(), height());
+        if (area.is_empty())
+            return;
+        std::size_t count = std::size_t(area.width());
+        for (int y = area.top; y < area.bottom; ++y)
+            std::fill_n(m_target.row(y) + area.left, count, c);
+    };
+
+    if (w <= 2 || h <= 2 || pen == brush) {
+        fill(left, top, right, bottom, w <= 2 || h <= 2 ? pen : brush);
+    } else {
+        fill(left, top, right, top + 1, pen);
+        fill(left, bottom - 1, right, bottom, pen);
+        fill(left, top + 1, left + 1, bottom - 1, pen);
+        fill(right - 1, top + 1, right, bottom - 1, pen);
+        fill(left + 1, top + 1, right - 1, bottom - 1, brush);
+    }
+    return clip(left, top, right, bottom, width(), height());
+}
+
+IntRect Canvas::draw(std::int32_t x, std::int32_t y, TBitmap const& picture)
+{
+    if (picture.empty())
+        return {};
+    IntRect area = clip(x, y, i64(x) + picture.width(), i64(y) + picture.height(), width(), height());
+    if (area.is_empty())
+        return area;
+    std::size_t bytes = std::size_t(area.width()) * sizeof(Pixel);
+    for (int row = area.top; row < area.bottom; ++row) {
+        Pixel const* source = picture.row(int(row - i64(y))) + (area.left - i64(x));
+        std::memcpy(m_target.row(row) + area.left, source, bytes);
+    }
+    return area;
+}
+
+// A negative size mirrors: the destination then covers x1 + w + 1 .. x1 and is the plain
+// copy flipped about x1 (likewise rows about y1).
+IntRect Canvas::stretch_draw(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, TBitmap const& picture)
+{
+    i64 w = i64(x2) - x1, h = i64(y2) - y1;
+    if (picture.empty() || w == 0 || h == 0)
+        return {};
+    i64 dest_w = std::llabs(w), dest_h = std::llabs(h);
+    i64 left = w > 0 ? x1 : i64(x1) - dest_w + 1;
+    i64 top = h > 0 ? y1 : i64(y1) - dest_h + 1;
+    IntRect area = clip(left, top, left + dest_w, top + dest_h, width(), height());
+    if (area.is_empty())
+        return area;
+
+    i64 source_w = picture.width(), source_h = picture.height();
+    m_column_table.resize(std::size_t(area.width()));
+    for (int c = area.left; c < area.right; ++c) {
+        i64 k = w > 0 ? c - i64(x1) : i64(x1) - c;
+        m_column_table[std::size_t(c - area.left)] = dest_w >= source_w
+            ? enlarged_source(k, source_w, dest_w)
+            : shrunk_last_source(k, source_w, dest_w);
+    }
+
+    std::int32_t const* columns = m_column_table.data();
+    std::size_t count = m_column_table.size();
+    std::int32_t previous_source_row = -1;
+    Pixel const* previous_row = nullptr;
+    for (int r = area.top; r < area.bottom; ++r) {
+        i64 k = h > 0 ? r - i64(y1) : i64(y1) - r;
+        std::int32_t source_row = dest_h >= source_h ? enlarged_source(k, source_h, dest_h)
+                                                     : shrunk_first_source(k, source_h, dest_h);
+        Pixel* out = m_target.row(r) + area.left;
+        if (source_row == previous_source_row) {
+            std::memcpy(out, previous_row, count * sizeof(Pixel));
+        } else {
+            Pixel const* in = picture.row(source_row);
+            for (std::size_t c = 0; c < count; ++c)
+                out[c] = in[columns[c]];
+        }
+        previous_source_row = source_row;
+        previous_row = out;
+    }
+    return area;
+}
+
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "Color.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace gfx {
+
+// A half-open rectangle [left, right) x [top, bottom) of canvas pixels.
+struct IntRect {
+    std::int32_t left { 0 };
+    std::int32_t top { 0 };
+    std::int32_t right { 0 };
+    std::int32_t bottom { 0 };
+
+    bool is_empty() const { return left >= right || top >= bottom; }
+    std::int32_t width() const { return right - left; }
+    std::int32_t height() const { return bottom - top; }
+    friend bool operator==(IntRect const&, IntRect const&) = default;
+};
+
+// Pixels the canvas draws into but does not own (an X image, a shared-memory segment).
+struct PixelView {
+    Pixel* data { nullptr };
+    int width { 0 };
+    int height { 0 };
+    std::ptrdiff_t stride { 0 }; // in pixels
+
+    Pixel* row(int y) const { return data + std::ptrdiff_t(y) * stride; }
+};
+
+// An owned image, for drawing without a display.
+class PixelBuffer {
+public:
+    PixelBuffer(int width, int height, Pixel fill = 0);
+
+    PixelView view() { return { m_pixels.data(), m_width, m_height, m_width }; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    Pixel pixel(int x, int y) const { return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
+    Pixel const* row(int y) const { return m_pixels.data() + std::size_t(y) * std::size_t(m_width); }
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<Pixel> m_pixels;
+};
+
+// Draws with the pixel rules of the original platform's graphics API: a solid one-pixel
+// pen copying its colour, a solid brush, lines without their end pixel, rectangles without
+// their right and bottom edges, nearest-pixel stretching. Any 32-bit coordinate is legal;
+// everything is clipped to the target, and clipping never changes which pixels inside it
+// are drawn. Every drawing call returns the part of the target it changed, so that a
+// window can show it at once.
+class Canvas {
+public:
+    explicit Canvas(PixelView target);
+
+    int width() const { return m_target.width; }
+    int height() const { return m_target.height; }
+    PixelView target() const { return m_target; }
+
+    void set_pen_color(Color c) { m_pen = c; }
+    void set_brush_color(Color c) { m_brush = c; }
+    Color pen_color() const { return m_pen; }
+    Color brush_color() const { return m_brush; }
+
+    void move_to(std::int32_t x, std::int32_t y);
+    IntRect line_to(std::int32_t x, std::int32_t y);
+    IntRect rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    IntRect draw(std::int32_t x, std::int32_t y, TBitmap const& picture);
+    IntRect stretch_draw(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, TBitmap const& picture);
+
+    // Solid fill of a half-open area with no outline, for erasing a background.
+    IntRect fill_rect(IntRect area, Pixel color);
+
+private:
+    PixelView m_target;
+    Color m_pen { Color::rgb(0, 0, 0) };
+    Color m_brush { Color::rgb(255, 255, 255) };
+    std::int32_t m_x { 0 };
+    std::int32_t m_y { 0 };
+    std::vector<std::int32_t> m_column_table;
+};
+
+}

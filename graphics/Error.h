@@ -1,0 +1,35 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace gfx {
+
+// Why a picture failed to load; each cause has one message text, as the original
+// platform's French resources word it.
+enum class ErrorCause {
+    CannotOpen,    // the file cannot be opened for reading
+    ReadError,     // the stream ended before a header or the colour table was complete
+    InvalidBitmap, // not a BMP, or a BMP the system would refuse to create
+};
+
+class BitmapError : public std::exception {
+public:
+    // `detail` is the file name for CannotOpen and ignored otherwise.
+    BitmapError(ErrorCause cause, std::string_view detail = {});
+
+    ErrorCause cause() const { return m_cause; }
+    std::string const& message() const { return m_message; }
+    char const* what() const noexcept override { return m_message.c_str(); }
+
+private:
+    ErrorCause m_cause;
+    std::string m_message;
+};
+
+// The text a message box shows for an error message: a full stop is appended unless the
+// message is empty or already ends in a character whose code is at most that of '.'.
+std::string message_box_text(std::string_view message);
+
+}
