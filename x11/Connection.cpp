@@ -1,0 +1,99 @@
+#include "Connection.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace x11 {
+
+namespace {
+
+std::string g_program = "varnholm";
+std::string g_display_name;
+
+// Xlib must not return from this handler (it would exit on its own, through atexit
+// handlers that may touch the dead connection), so leave at once.
+int on_io_error(Display*)
+{
+    std::string line = g_program + ": lost the connection to the X server of display \"" + g_display_name + "\"\n";
+    ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    (void)written;
+    _exit(1);
+}
+
+std::string quoted(std::string const& name)
+{
+    return "\"" + name + "\"";
+}
+
+bool is_canvas_layout(Display* display, Visual const* visual, int depth)
+{
+    if (visual->c_class != TrueColor || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00
+        || visual->blue_mask != 0xFF)
+        return false;
+    // The canvas writes 32-bit little-endian words; the server must read images that way.
+    if (ImageByteOrder(display) != LSBFirst)
+        return false;
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        if (formats[i].depth == depth && formats[i].bits_per_pixel == 32)
+            found = true;
+    if (formats)
+        XFree(formats);
+    return found;
+}
+
+}
+
+std::variant<std::unique_ptr<Connection>, std::string> Connection::open(std::string const& display_name)
+{
+    char const* requested = display_name.empty() ? nullptr : display_name.c_str();
+    std::string name = XDisplayName(requested);
+    if (name.empty())
+        return std::string("cannot connect to an X server: DISPLAY is not set");
+    Display* display = XOpenDisplay(requested);
+    if (!display)
+        return "cannot connect to the X server of display " + quoted(name);
+
+    int screen = DefaultScreen(display);
+    PixelFormat format;
+    Visual* default_visual = DefaultVisual(display, screen);
+    if (is_canvas_layout(display, default_visual, DefaultDepth(display, screen))) {
+        format = { default_visual, DefaultDepth(display, screen), DefaultColormap(display, screen) };
+    } else {
+        XVisualInfo info;
+        if (!XMatchVisualInfo(display, screen, 24, TrueColor, &info) || !is_canvas_layout(display, info.visual, 24)) {
+            XCloseDisplay(display);
+            return "display " + quoted(name) + " has no 24-bit TrueColor visual";
+        }
+        format = { info.visual, 24, XCreateColormap(display, RootWindow(display, screen), info.visual, AllocNone) };
+    }
+    auto connection = std::unique_ptr<Connection>(new Connection(display, name, format));
+    connection->m_owns_colormap = format.colormap != DefaultColormap(display, screen);
+    g_display_name = name;
+    return connection;
+}
+
+Connection::Connection(Display* display, std::string name, PixelFormat format)
+    : m_display(display)
+    , m_screen(DefaultScreen(display))
+    , m_name(std::move(name))
+    , m_format(format)
+{
+}
+
+Connection::~Connection()
+{
+    if (m_owns_colormap)
+        XFreeColormap(m_display, m_format.colormap);
+    XCloseDisplay(m_display);
+}
+
+void exit_on_lost_connection(std::string program)
+{
+    g_program = std::move(program);
+    XSetIOErrorHandler(on_io_error);
+}
+
+}

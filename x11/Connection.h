@@ -1,0 +1,56 @@
+#pragma once
+
+#include "XHeaders.h"
+
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace x11 {
+
+// The visual every window and image of the program uses: 24-bit TrueColor whose pixel
+// values are 0x00RRGGBB in 32-bit little-endian units, so canvas pixels go out unconverted.
+struct PixelFormat {
+    Visual* visual { nullptr };
+    int depth { 0 };
+    Colormap colormap { None };
+};
+
+// Owns the connection to the X server, and knows which display it is for the error lines.
+class Connection {
+public:
+    // Connects to `display_name` (empty: $DISPLAY) and picks the pixel format. On failure
+    // returns one line saying what went wrong and naming the display.
+    static std::variant<std::unique_ptr<Connection>, std::string> open(std::string const& display_name = {});
+
+    ~Connection();
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
+
+    Display* display() const { return m_display; }
+    int screen() const { return m_screen; }
+    Window root() const { return RootWindow(m_display, m_screen); }
+    PixelFormat const& format() const { return m_format; }
+    std::string const& name() const { return m_name; }
+
+    Atom atom(char const* name) const { return XInternAtom(m_display, name, False); }
+
+    // Blocks until the server has handled every request sent so far.
+    void sync() const { XSync(m_display, False); }
+    void flush() const { XFlush(m_display); }
+
+private:
+    Connection(Display*, std::string name, PixelFormat);
+
+    Display* m_display;
+    int m_screen;
+    std::string m_name;
+    PixelFormat m_format;
+    bool m_owns_colormap { false };
+};
+
+// A lost connection is not recoverable: Xlib calls this handler, which prints one line
+// naming the display and ends the process with status 1. `program` prefixes the line.
+void exit_on_lost_connection(std::string program);
+
+}

@@ -1,0 +1,78 @@
+#include "Font.h"
+
+#include "TextMetrics.h"
+
+#include <X11/Xresource.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstdlib>
+
+namespace x11 {
+
+std::variant<std::unique_ptr<Font>, std::string> Font::open(Connection const& connection, char const* family, int pixel_size)
+{
+    XftFont* font = XftFontOpen(connection.display(), connection.screen(), XFT_FAMILY, XftTypeString, family,
+        XFT_PIXEL_SIZE, XftTypeDouble, double(pixel_size), nullptr);
+    if (!font)
+        return std::string("cannot open the font ") + family;
+    return std::unique_ptr<Font>(new Font(connection.display(), font, pixel_size));
+}
+
+Font::Font(Display* display, XftFont* font, int pixel_size)
+    : m_display(display)
+    , m_font(font)
+    , m_pixel_size(pixel_size)
+{
+    // The original measures with the OS/2 table's Windows metrics; Xft's ascent and descent
+    // come from other tables and give a line one pixel taller for this font.
+    m_ascent = font->ascent;
+    m_descent = font->descent;
+    if (FT_Face face = XftLockFace(font)) {
+        auto const* os2 = static_cast<TT_OS2 const*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (os2 && os2->version != 0xFFFF && face->units_per_EM > 0) {
+            int height = x11::text_height(os2->usWinAscent, os2->usWinDescent, face->units_per_EM, pixel_size);
+            m_ascent = int(std::lround(double(os2->usWinAscent) * pixel_size / face->units_per_EM));
+            m_descent = height - m_ascent;
+        }
+        XftUnlockFace(font);
+    }
+}
+
+Font::~Font()
+{
+    XftFontClose(m_display, m_font);
+}
+
+int Font::text_width(std::string const& utf8) const
+{
+    XGlyphInfo extents {};
+    XftTextExtentsUtf8(m_display, m_font, reinterpret_cast<FcChar8 const*>(utf8.data()), int(utf8.size()), &extents);
+    return extents.xOff;
+}
+
+double font_dpi(Display* display)
+{
+    double dpi = 96.0;
+    char const* resources = XResourceManagerString(display);
+    if (!resources)
+        return dpi;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (!database)
+        return dpi;
+    char* type = nullptr;
+    XrmValue value {};
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        char* end = nullptr;
+        double parsed = std::strtod(value.addr, &end);
+        if (end != value.addr && parsed > 0 && std::isfinite(parsed))
+            dpi = parsed;
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <X11/Xft/Xft.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace x11 {
+
+// A font of the program's windows, drawn with Xft.
+class Font {
+public:
+    // `family` at `pixel_size` pixels, or an error line when no font can be opened.
+    static std::variant<std::unique_ptr<Font>, std::string> open(Connection const&, char const* family, int pixel_size);
+
+    ~Font();
+    Font(Font const&) = delete;
+    Font& operator=(Font const&) = delete;
+
+    XftFont* get() const { return m_font; }
+    int pixel_size() const { return m_pixel_size; }
+
+    // Rounded ascent and descent as the original platform measures them; their sum is the
+    // text height the form layout is scaled by.
+    int ascent() const { return m_ascent; }
+    int descent() const { return m_descent; }
+    int text_height() const { return m_ascent + m_descent; }
+
+    int text_width(std::string const& utf8) const;
+
+private:
+    Font(Display*, XftFont*, int pixel_size);
+
+    Display* m_display;
+    XftFont* m_font;
+    int m_pixel_size;
+    int m_ascent { 0 };
+    int m_descent { 0 };
+};
+
+// The screen's pixels per inch for fonts: the Xft.dpi resource, else 96.
+double font_dpi(Display*);
+
+}

@@ -1,0 +1,181 @@
+#include "MessageBox.h"
+
+#include "ErrorTrap.h"
+#include "StopIcon.h"
+#include "SystemColors.h"
+#include "TApplication.h"
+#include "TextMetrics.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+namespace x11 {
+
+namespace {
+
+constexpr long box_events = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+
+// The box's layout at the 13-pixel text height of 96 dpi; other densities scale it.
+constexpr int layout_text_height = 13;
+constexpr int margin = 12;
+constexpr int icon_size = 32;
+constexpr int icon_text_gap = 12;
+constexpr int ok_width = 75;
+constexpr int ok_height = 23;
+constexpr int minimum_width = 160;
+
+std::vector<std::string> split_lines(std::string const& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+}
+
+MessageBox::Layout MessageBox::layout(TApplication& application, std::vector<std::string> const& lines)
+{
+    Font const& font = application.message_font();
+    int line_height = font.text_height();
+    auto scaled = [&](int value) { return scale_by(value, line_height, layout_text_height); };
+
+    int text_width = 0;
+    for (auto const& line : lines)
+        text_width = std::max(text_width, font.text_width(line));
+    int text_block = line_height * int(lines.size());
+
+    Layout result {};
+    result.icon = { scaled(margin), scaled(margin), scaled(icon_size), scaled(icon_size) };
+    result.text_left = result.icon.left + result.icon.width + scaled(icon_text_gap);
+    result.text_top = result.icon.top + std::max(0, (result.icon.height - text_block) / 2);
+    int content_bottom = std::max(result.icon.top + result.icon.height, result.text_top + text_block);
+
+    int width = std::max({ result.text_left + text_width + scaled(margin), scaled(ok_width) + 2 * scaled(margin),
+        scaled(minimum_width) });
+    result.ok = { (width - scaled(ok_width)) / 2, content_bottom + scaled(margin), scaled(ok_width), scaled(ok_height) };
+    int height = result.ok.top + result.ok.height + scaled(margin);
+
+    // Centred on the screen; a window manager may place a dialog over its owner instead.
+    Connection const& connection = application.connection();
+    int screen_width = DisplayWidth(connection.display(), connection.screen());
+    int screen_height = DisplayHeight(connection.display(), connection.screen());
+    result.box = { (screen_width - width) / 2, (screen_height - height) / 2, width, height };
+    return result;
+}
+
+MessageBox::MessageBox(TApplication& application, std::string const& caption, std::string const& text, Window owner)
+    : MessageBox(application, caption, split_lines(text), owner, layout(application, split_lines(text)))
+{
+}
+
+MessageBox::MessageBox(TApplication& application, std::string const& caption, std::vector<std::string> lines,
+    Window owner, Layout const& box_layout)
+    : TWinControl(application, create_window(application.connection(), None, box_layout.box, pixel_value(clBtnFace), box_events))
+    , m_lines(std::move(lines))
+    , m_layout(box_layout)
+    , m_gc(application.connection().display(), handle())
+    , m_ok(*this, application.message_font(), box_layout.ok, "OK")
+{
+    Connection const& connection = application.connection();
+    Display* display = connection.display();
+    set_top_level_properties(connection, handle(), caption, application.executable_name(), application.title());
+    set_placement(connection, handle(), m_layout.box, Placement::Suggested);
+    if (owner != None)
+        set_modal_dialog(connection, handle(), owner);
+
+    PixelFormat const& format = connection.format();
+    m_draw = XftDrawCreate(display, handle(), format.visual, format.colormap);
+    XRenderColor black { 0, 0, 0, 0xFFFF };
+    XftColorAllocValue(display, format.visual, format.colormap, &black, &m_text_color);
+
+    m_icon_pixels = stop_icon(m_layout.icon.width, clBtnFace.to_pixel());
+    m_icon = XCreateImage(display, format.visual, unsigned(format.depth), ZPixmap, 0,
+        reinterpret_cast<char*>(m_icon_pixels.data()), unsigned(m_layout.icon.width), unsigned(m_layout.icon.height), 32,
+        m_layout.icon.width * 4);
+    if (m_icon)
+        m_icon->byte_order = LSBFirst;
+
+    m_ok.OnClick = [this](TButton&) { dismiss(); };
+}
+
+MessageBox::~MessageBox()
+{
+    Connection const& connection = application().connection();
+    if (m_icon) {
+        m_icon->data = nullptr;
+        XDestroyImage(m_icon);
+    }
+    XftColorFree(connection.display(), connection.format().visual, connection.format().colormap, &m_text_color);
+    if (m_draw)
+        XftDrawDestroy(m_draw);
+}
+
+void MessageBox::show()
+{
+    XMapRaised(application().connection().display(), handle());
+}
+
+void MessageBox::handle_event(XEvent const& event)
+{
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0)
+            paint();
+        break;
+    case MapNotify:
+        if (!m_focus_given) {
+            m_focus_given = true;
+            Display* display = application().connection().display();
+            ErrorTrap trap(display);
+            XSetInputFocus(display, handle(), RevertToParent, CurrentTime);
+        }
+        break;
+    case FocusIn:
+        if (event.xfocus.detail != NotifyPointer)
+            m_ok.set_focused(true);
+        break;
+    case FocusOut:
+        if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior)
+            m_ok.set_focused(false);
+        break;
+    case KeyPress:
+        if (XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) == XK_Escape)
+            dismiss();
+        else
+            m_ok.key_press(event.xkey);
+        break;
+    case KeyRelease:
+        m_ok.key_release(event.xkey);
+        break;
+    case ClientMessage:
+        if (is_close_request(application().connection(), event))
+            dismiss();
+        break;
+    default:
+        break;
+    }
+}
+
+void MessageBox::paint()
+{
+    Display* display = application().connection().display();
+    if (m_icon)
+        XPutImage(display, handle(), m_gc, m_icon, 0, 0, m_layout.icon.left, m_layout.icon.top,
+            unsigned(m_layout.icon.width), unsigned(m_layout.icon.height));
+    Font const& font = application().message_font();
+    int y = m_layout.text_top + font.ascent();
+    for (auto const& line : m_lines) {
+        XftDrawStringUtf8(m_draw, &m_text_color, font.get(), m_layout.text_left, y,
+            reinterpret_cast<FcChar8 const*>(line.data()), int(line.size()));
+        y += font.text_height();
+    }
+}
+
+}

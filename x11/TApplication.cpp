@@ -1,0 +1,159 @@
+#include "TApplication.h"
+
+#include "ApplicationTitle.h"
+#include "ErrorTrap.h"
+#include "MessageBox.h"
+#include "TForm.h"
+#include "TextMetrics.h"
+#include "WindowProperties.h"
+
+#include <graphics/Error.h>
+
+#include <X11/XKBlib.h>
+
+#include <csignal>
+
+namespace x11 {
+
+namespace {
+
+// The message box's font: the system's 8-point face, 11 pixels at 96 dpi.
+constexpr int message_font_height = -11;
+
+bool is_input(XEvent const& event)
+{
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
+
+TApplication::TApplication(std::string const& argv0)
+{
+    std::string executable = running_executable(argv0);
+    m_title = application_title(executable);
+    m_executable_name = executable_base_name(executable);
+}
+
+TApplication::~TApplication()
+{
+    m_forms.clear();
+    m_message_font.reset();
+}
+
+std::string TApplication::initialize(std::string const& display_name)
+{
+    auto opened = Connection::open(display_name);
+    if (auto* error = std::get_if<std::string>(&opened))
+        return *error;
+    m_connection = std::move(std::get<std::unique_ptr<Connection>>(opened));
+    exit_on_lost_connection(m_executable_name);
+    // Writing to a server that went away must end in the lost-connection line, not in a
+    // silent death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Held keys then repeat as presses only, so Space clicks once however long it is held.
+    XkbSetDetectableAutoRepeat(m_connection->display(), True, nullptr);
+
+    auto font = Font::open(*m_connection, form_font_family,
+        font_pixel_size(message_font_height, font_dpi(m_connection->display())));
+    if (auto* error = std::get_if<std::string>(&font))
+        return *error;
+    m_message_font = std::move(std::get<std::unique_ptr<Font>>(font));
+    return {};
+}
+
+void TApplication::add_form(std::unique_ptr<TForm> form)
+{
+    if (!m_main_form)
+        m_main_form = form.get();
+    m_forms.push_back(std::move(form));
+}
+
+void TApplication::register_control(TWinControl& control)
+{
+    m_controls[control.handle()] = &control;
+}
+
+void TApplication::unregister_control(TWinControl& control)
+{
+    m_controls.erase(control.handle());
+}
+
+void TApplication::run()
+{
+    if (!m_main_form)
+        return;
+    m_main_form->show();
+    while (process_one_event()) {
+    }
+}
+
+bool TApplication::process_one_event()
+{
+    if (m_terminated)
+        return false;
+    XEvent event;
+    XNextEvent(m_connection->display(), &event);
+    dispatch(event);
+    return !m_terminated;
+}
+
+bool TApplication::blocked_by_modal(TWinControl& control, XEvent const& event) const
+{
+    if (!m_modal || &control.top_level() == m_modal)
+        return false;
+    return is_input(event) || is_close_request(*m_connection, event);
+}
+
+void TApplication::dispatch(XEvent const& event)
+{
+    auto found = m_controls.find(event.xany.window);
+    if (found == m_controls.end())
+        return;
+    TWinControl& control = *found->second;
+    if (blocked_by_modal(control, event))
+        return;
+    try {
+        control.handle_event(event);
+    } catch (std::exception const& error) {
+        end_of_dispatch();
+        show_exception(error);
+        return;
+    }
+    end_of_dispatch();
+}
+
+void TApplication::end_of_dispatch()
+{
+    for (auto& form : m_forms)
+        form->canvas().release();
+}
+
+void TApplication::show_exception(std::exception const& error)
+{
+    Window owner = m_main_form ? m_main_form->handle() : None;
+    MessageBox box(*this, m_title, gfx::message_box_text(error.what()), owner);
+    MessageBox* outer = m_modal;
+    m_modal = &box;
+    box.show();
+    while (!box.closed() && !m_terminated) {
+        XEvent event;
+        XNextEvent(m_connection->display(), &event);
+        dispatch(event);
+    }
+    m_modal = outer;
+    if (m_main_form && !outer)
+        m_main_form->activate();
+}
+
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Connection.h"
+#include "Font.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace x11 {
+
+class TForm;
+class TWinControl;
+class MessageBox;
+
+// The application object: the connection, the title, the forms, and the message loop that
+// dispatches events to them and reports an error escaping a handler in a message box.
+class TApplication {
+public:
+    // `argv0` is used for the title only if the system cannot name the executable.
+    explicit TApplication(std::string const& argv0);
+    ~TApplication();
+    TApplication(TApplication const&) = delete;
+    TApplication& operator=(TApplication const&) = delete;
+
+    // Connects to the X server (`display_name` empty: $DISPLAY). Returns an error line, or
+    // an empty string on success.
+    std::string initialize(std::string const& display_name = {});
+
+    // Creates a form; the first one created is the main form.
+    template<typename Form>
+    void create_form(Form*& reference)
+    {
+        auto form = std::make_unique<Form>(*this);
+        reference = form.get();
+        add_form(std::move(form));
+    }
+
+    // Shows the main form, then dispatches events until the application terminates.
+    void run();
+    void terminate() { m_terminated = true; }
+    bool terminated() const { return m_terminated; }
+
+    // Shows the error in a modal message box and returns once it is dismissed.
+    void show_exception(std::exception const&);
+
+    // Dispatches one event as the message loop would; false when the application ended.
+    bool process_one_event();
+
+    Connection& connection() const { return *m_connection; }
+    std::string const& title() const { return m_title; }
+    std::string const& executable_name() const { return m_executable_name; }
+    TForm* main_form() const { return m_main_form; }
+
+    // The font of message boxes: the same face and size as the form's.
+    Font const& message_font() const { return *m_message_font; }
+
+    void register_control(TWinControl&);
+    void unregister_control(TWinControl&);
+
+private:
+    void add_form(std::unique_ptr<TForm>);
+    void dispatch(XEvent const&);
+    void end_of_dispatch();
+    bool blocked_by_modal(TWinControl&, XEvent const&) const;
+
+    std::string m_title;
+    std::string m_executable_name;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<Font> m_message_font;
+    std::unordered_map<Window, TWinControl*> m_controls;
+    std::vector<std::unique_ptr<TForm>> m_forms;
+    TForm* m_main_form { nullptr };
+    MessageBox* m_modal { nullptr };
+    bool m_terminated { false };
+};
+
+// The face standing in for the form's font, and the form's font height at 96 dpi.
+inline constexpr char form_font_family[] = "DejaVu Sans";
+
+}

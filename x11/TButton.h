@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Font.h"
+#include "FormDescription.h"
+#include "Gc.h"
+#include "TWinControl.h"
+#include "WindowProperties.h"
+
+#include <X11/Xft/Xft.h>
+
+#include <functional>
+#include <string>
+
+namespace x11 {
+
+class TForm;
+
+// A push button in its own child window, so that drawing on the form never covers it.
+// Drawn in the classic raised look; while it has the focus it is the default button, with
+// a black frame and a dotted focus rectangle. Enter clicks on press, Space on release, the
+// mouse when pressed and released inside; Escape does nothing.
+class TButton final : public TWinControl {
+public:
+    // A button on a form, from its description, scaled with the form's font.
+    TButton(TForm&, ControlDescription const&);
+    // A button on another top-level window, e.g. a message box.
+    TButton(TWinControl& parent, Font const&, WindowRect const&, std::string caption);
+    ~TButton() override;
+
+    std::function<void(TButton&)> OnClick;
+
+    WindowRect bounds() const { return m_bounds; }
+    void set_focused(bool);
+
+    // Keys arrive at the top-level window that has the focus, which hands them on here.
+    void key_press(XKeyEvent const&);
+    void key_release(XKeyEvent const&);
+
+    void handle_event(XEvent const&) override;
+    TWinControl& top_level() override { return m_parent.top_level(); }
+
+private:
+    void set_pressed(bool);
+    void click();
+    void paint();
+    bool inside(int x, int y) const;
+
+    TWinControl& m_parent;
+    TForm* m_form { nullptr };
+    Font const& m_font;
+    std::string m_caption;
+    WindowRect m_bounds;
+    Gc m_gc;
+    XftDraw* m_draw { nullptr };
+    XftColor m_text_color {};
+    bool m_focused { false };
+    bool m_pressed { false };
+    bool m_space_down { false };
+    bool m_mouse_down { false };
+};
+
+}

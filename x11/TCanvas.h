@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Connection.h"
+#include "Gc.h"
+#include "WindowImage.h"
+
+#include <animation/CanvasSurface.h>
+#include <graphics/Canvas.h>
+
+#include <memory>
+
+namespace x11 {
+
+namespace detail {
+
+// Built before the surface that refers to its canvas.
+struct CanvasTarget {
+    CanvasTarget(Connection const&, int width, int height);
+
+    std::unique_ptr<WindowImage> image;
+    gfx::Canvas target;
+};
+
+}
+
+// The form's canvas: draws with the same canvas code as the headless renderer into an image
+// of the client area, and sends the part each call changed to the window straight away. The
+// server is not waited for per call; `flush` makes everything drawn so far visible.
+class TCanvas final : private detail::CanvasTarget, public animation::CanvasSurface {
+public:
+    TCanvas(Connection const&, Window, int width, int height, gfx::Color background);
+
+    // Returns once the server has shown everything drawn so far. Safe to change any pixel
+    // afterwards: the server is done reading them.
+    void flush();
+    // Ends a dispatch that may have drawn, as the original gives back its device context.
+    void release() { flush(); }
+
+    // Makes the image match what the server did to the window: an exposure erased `area`.
+    void erase(gfx::IntRect const& area, gfx::Color);
+    // A new client size: a new image, all erased (the server forgets the window's contents).
+    void resize(int width, int height, gfx::Color background);
+
+    WindowImage::Transport transport() const { return image->transport(); }
+    gfx::PixelView pixels() const { return image->pixels(); }
+
+protected:
+    void changed(gfx::IntRect const&) override;
+
+private:
+    Connection const& m_connection;
+    Window m_window;
+    Gc m_gc;
+    bool m_unflushed { false };
+};
+
+}

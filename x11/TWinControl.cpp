@@ -1,0 +1,22 @@
+#include "TWinControl.h"
+
+#include "TApplication.h"
+
+namespace x11 {
+
+TWinControl::TWinControl(TApplication& application, Window window)
+    : m_application(application)
+    , m_window(window)
+{
+    m_application.register_control(*this);
+}
+
+TWinControl::~TWinControl()
+{
+    m_application.unregister_control(*this);
+    // A child's window goes with its parent's; each control is destroyed before the
+    // control that contains it, so this never names a window that is gone.
+    XDestroyWindow(m_application.connection().display(), m_window);
+}
+
+}

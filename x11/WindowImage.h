@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Connection.h"
+#include "SharedMemorySegment.h"
+
+#include <graphics/Canvas.h>
+
+#include <memory>
+
+namespace x11 {
+
+// A client-side image in the canvas's pixel layout that parts of can be sent to a window:
+// through shared memory when the server offers it and can attach, else in the request.
+class WindowImage {
+public:
+    enum class Transport { SharedMemory, Request };
+
+    WindowImage(Connection const&, int width, int height);
+    ~WindowImage();
+    WindowImage(WindowImage const&) = delete;
+    WindowImage& operator=(WindowImage const&) = delete;
+
+    gfx::PixelView pixels() const;
+    int width() const { return m_image->width; }
+    int height() const { return m_image->height; }
+    Transport transport() const { return m_segment ? Transport::SharedMemory : Transport::Request; }
+
+    // Queues the request that copies `area` to the same place in `drawable`. With shared
+    // memory the server reads the pixels only when it handles the request: do not change
+    // them before a sync unless they will be sent again.
+    void put(Drawable, GC, gfx::IntRect const& area) const;
+
+private:
+    Display* m_display;
+    std::unique_ptr<SharedMemorySegment> m_segment;
+    std::unique_ptr<gfx::Pixel[]> m_memory;
+    XImage* m_image { nullptr };
+};
+
+}
