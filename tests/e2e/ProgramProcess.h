@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace e2e {
+
+// The program under test, started in a working directory with a chosen DISPLAY (or none),
+// its standard error collected.
+class ProgramProcess {
+public:
+    struct Options {
+        std::string executable;
+        std::string working_directory;
+        std::optional<std::string> display; // nothing: DISPLAY unset
+    };
+
+    explicit ProgramProcess(Options const&);
+    ~ProgramProcess();
+    ProgramProcess(ProgramProcess const&) = delete;
+    ProgramProcess& operator=(ProgramProcess const&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    // The exit status once the program has exited within `timeout`; -signal if a signal
+    // ended it; nothing if it is still running.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+    bool running();
+
+    // What the program wrote to standard error so far.
+    std::string const& standard_error();
+
+private:
+    void drain();
+
+    pid_t m_pid { -1 };
+    int m_stderr { -1 };
+    std::optional<int> m_status;
+    std::string m_stderr_text;
+};
+
+}
