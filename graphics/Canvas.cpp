@@ -160,9 +160,10 @@ IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
     i64 k0 = i64(first);
     i64 count = i64(last - first) + 1;
     i64 two_n = 2 * n, two_m = 2 * m;
-    i64 numerator = 2 * k0 * m + bias;
-    i64 q = numerator / two_n;
-    i64 error = numerator - q * two_n;
+    // 2 k0 m reaches 2^65 for lines spanning the 32-bit range.
+    i128 numerator = i128(2) * k0 * m + bias;
+    i64 q = i64(numerator / two_n);
+    i64 error = i64(numerator % two_n);
 
     i64 px = x_major ? major0 + major_step * k0 : minor0 + minor_step * q;
     i64 py = x_major ? minor0 + minor_step * q : major0 + major_step * k0;
