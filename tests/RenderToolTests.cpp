@@ -127,7 +127,7 @@ TEST_F(RenderTool, FramesWritesAFailedFrameAsFarAsItGot)
     // Building A is drawn in mid grey where the picture would have gone; the rest is black.
     auto red = [&](int x, int y) { return image->rgba[(std::size_t(y) * 1024 + std::size_t(x)) * 4]; };
     EXPECT_EQ(red(520, 384), 128);
-    EXPECT_EQ(red(0, 0), 0);
+    EXPECT_EQ(red(300, 700), 0);
 }
 
 TEST_F(RenderTool, BadArgumentsAreRefusedClearly)
