@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace gfx {
 
@@ -21,6 +22,15 @@ i128 ceil_div(i128 n, i128 d)
 {
     i128 q = n / d;
     return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+static_assert(sizeof(wchar_t) == sizeof(Pixel), "spans are filled with wmemset");
+
+// C library's wmemset runs at memset speed, where a plain loop over 32-bit pixels is not
+// vectorised at -O2.
+void fill_span(Pixel* at, std::size_t count, Pixel color)
+{
+    std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), count);
 }
 
 // A half-open area in 64-bit coordinates, clipped to a width x height target.
@@ -86,7 +96,7 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
         return r;
     std::size_t count = std::size_t(r.width());
     for (int y = r.top; y < r.bottom; ++y)
-        std::fill_n(m_target.row(y) + r.left, count, color);
+        fill_span(m_target.row(y) + r.left, count, color);
     return r;
 }
 
@@ -212,7 +222,7 @@ IntRect Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
             return;
         std::size_t count = std::size_t(area.width());
         for (int y = area.top; y < area.bottom; ++y)
-            std::fill_n(m_target.row(y) + area.left, count, c);
+            fill_span(m_target.row(y) + area.left, count, c);
     };
 
     if (w <= 2 || h <= 2 || pen == brush) {
