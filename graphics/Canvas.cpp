@@ -60,6 +60,22 @@ IntRect unite(IntRect const& a, IntRect const& b)
 // Shrinking: source pixel s goes to the destination pixel holding its centre
 // (s + 1/2) * dest / source, the lower one on a boundary, i.e. d(s) = ceil((2s+1) dest / 2 source) - 1;
 // a column shows the last source pixel sent to it, a row the first.
+// Four independent loads before the stores, which the compiler will not reorder itself
+// for fear of `out` aliasing the picture.
+void gather_row(Pixel* __restrict out, Pixel const* __restrict in, std::int32_t const* __restrict columns, std::size_t count)
+{
+    std::size_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+        Pixel a = in[columns[c]], b = in[columns[c + 1]], d = in[columns[c + 2]], e = in[columns[c + 3]];
+        out[c] = a;
+        out[c + 1] = b;
+        out[c + 2] = d;
+        out[c + 3] = e;
+    }
+    for (; c < count; ++c)
+        out[c] = in[columns[c]];
+}
+
 std::int32_t enlarged_source(i64 k, i64 source, i64 dest)
 {
     return std::int32_t(((2 * k + 1) * source - 1) / (2 * dest));
@@ -287,9 +303,7 @@ IntRect Canvas::stretch_draw(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
         if (source_row == previous_source_row) {
             std::memcpy(out, previous_row, count * sizeof(Pixel));
         } else {
-            Pixel const* in = picture.row(source_row);
-            for (std::size_t c = 0; c < count; ++c)
-                out[c] = in[columns[c]];
+            gather_row(out, picture.row(source_row), columns, count);
         }
         previous_source_row = source_row;
         previous_row = out;
