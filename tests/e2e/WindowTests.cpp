@@ -358,6 +358,7 @@ TEST_F(WindowTest, StartsWithCaptionedWindowAndFocusedPlayButton)
 struct Transport {
     char const* name;
     bool shared_memory;
+    friend std::ostream& operator<<(std::ostream& out, Transport const& t) { return out << t.name; }
 };
 
 class WholeRunTest : public WindowTest, public ::testing::WithParamInterface<Transport> {
@@ -568,6 +569,7 @@ TEST_F(WindowTest, PlayClickedDuringARunPlaysTheWholeRunOnceMore)
 struct CloseCase {
     char const* name;
     bool during_run;
+    friend std::ostream& operator<<(std::ostream& out, CloseCase const& c) { return out << c.name; }
 };
 
 class CloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> { };
@@ -617,6 +619,7 @@ TEST_F(WindowTest, ButtonScalesWithTheFontAtXftDpi120)
 struct LostCase {
     char const* name;
     bool during_run;
+    friend std::ostream& operator<<(std::ostream& out, LostCase const& c) { return out << c.name; }
 };
 
 class LostConnectionTest : public WindowTest, public ::testing::WithParamInterface<LostCase> { };
