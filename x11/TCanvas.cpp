@@ -2,6 +2,15 @@
 
 namespace x11 {
 
+namespace {
+
+// A put of this many pixels or more is flushed at once, so the server copies it while the
+// program goes on drawing; smaller ones cost the server little and ride along with the next
+// flush, saving a system call each. Either way every call is out by the frame's end.
+constexpr long flush_area = 256 * 256;
+
+}
+
 namespace detail {
 
 CanvasTarget::CanvasTarget(Connection const& connection, int width, int height)
@@ -25,9 +34,8 @@ TCanvas::TCanvas(Connection const& connection, Window window, int width, int hei
 void TCanvas::changed(gfx::IntRect const& area)
 {
     image->put(m_window, m_gc, area);
-    // Out of the buffer now, so the window shows each call as it happens; the round trip
-    // is left to the end of the frame.
-    m_connection.flush();
+    if (long(area.width()) * area.height() >= flush_area)
+        m_connection.flush();
     m_unflushed = true;
 }
 

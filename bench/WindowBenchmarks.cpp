@@ -1,0 +1,200 @@
+// The Play run on the window under Xvfb next to the same run headless, each with its frame
+// pauses, and the time from starting the program to its window being shown. The window runs
+// press Play in-process (TForm1::Button1Click, with its own pause) so that the figure is the
+// run itself, not the polling of another process. Runs from any directory: it loads the
+// default pictures from assets/.
+#include <benchmark/benchmark.h>
+
+#include "view2.h"
+
+#include <animation/CanvasSurface.h>
+#include <animation/Frame.h>
+#include <animation/PlayRun.h>
+#include <x11/TApplication.h>
+
+#include <Deadline.h>
+#include <ProgramProcess.h>
+#include <TestClient.h>
+#include <XvfbServer.h>
+
+#include <poll.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The client area the form's canvas covers.
+constexpr int client_width = 1024;
+constexpr int client_height = 719;
+
+bool enter_assets(benchmark::State& state)
+{
+    std::error_code error;
+    std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
+    if (error || !std::filesystem::exists(animation::statue_file_name)
+        || !std::filesystem::exists(animation::model_view_file_name)) {
+        state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
+        return false;
+    }
+    return true;
+}
+
+void BM_play_run_headless(benchmark::State& state)
+{
+    if (!enter_assets(state))
+        return;
+    gfx::PixelBuffer pixels(client_width, client_height);
+    gfx::Canvas canvas(pixels.view());
+    animation::CanvasSurface surface(canvas);
+    for (auto _ : state) {
+        animation::play(surface);
+        benchmark::DoNotOptimize(pixels.view().data);
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_play_run_headless)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A private server with the program's form shown on it, kept for all runs of one transport.
+// The application goes before the server: a server gone under a live connection ends the
+// process.
+struct WindowSession {
+    e2e::XvfbServer server;
+    std::unique_ptr<x11::TApplication> application;
+    TForm1* form { nullptr };
+};
+
+WindowSession* window_session(bool shared_memory, benchmark::State& state)
+{
+    static std::map<bool, std::unique_ptr<WindowSession>> sessions;
+    if (auto found = sessions.find(shared_memory); found != sessions.end())
+        return found->second.get();
+
+    e2e::XvfbServer::Options options;
+    options.shared_memory = shared_memory;
+    std::string why_not;
+    auto server = e2e::XvfbServer::start(options, why_not);
+    if (!server) {
+        state.SkipWithError(why_not.c_str());
+        return nullptr;
+    }
+    auto session = std::make_unique<WindowSession>(WindowSession { std::move(*server), nullptr, nullptr });
+    session->application = std::make_unique<x11::TApplication>("varnholm");
+    std::string error = session->application->initialize(session->server.display_name());
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    session->application->create_form(session->form);
+    session->form->show();
+    // Handle the map, the exposures and the focus before the first run.
+    Display* display = session->application->connection().display();
+    bool viewable = e2e::poll_until(
+        [&] {
+            XSync(display, False);
+            while (XPending(display))
+                session->application->process_one_event();
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(display, session->form->handle(), &attributes) && attributes.map_state == IsViewable;
+        },
+        10s);
+    if (!viewable) {
+        state.SkipWithError("the form was not shown");
+        return nullptr;
+    }
+    return (sessions[shared_memory] = std::move(session)).get();
+}
+
+void BM_play_run_on_window(benchmark::State& state, bool shared_memory)
+{
+    if (!enter_assets(state))
+        return;
+    WindowSession* session = window_session(shared_memory, state);
+    if (!session)
+        return;
+    Form1 = session->form;
+    bool uses_shared_memory = Form1->canvas().transport() == x11::WindowImage::Transport::SharedMemory;
+    if (uses_shared_memory != shared_memory) {
+        state.SkipWithError("the canvas did not pick the expected transport");
+        return;
+    }
+    for (auto _ : state)
+        Form1->Button1Click(Form1->Button1);
+    state.SetLabel(uses_shared_memory ? "XShmPutImage" : "XPutImage");
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_play_run_on_window, put_image, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From fork to the server mapping the program's window (iteration time), and on to the
+// Play button drawn in its focused look (the "to_button_drawn" counter).
+void BM_start_to_window_shown(benchmark::State& state)
+{
+    static std::optional<e2e::XvfbServer> server;
+    std::string why_not;
+    if (!server) {
+        auto started = e2e::XvfbServer::start(why_not);
+        if (!started) {
+            state.SkipWithError(why_not.c_str());
+            return;
+        }
+        server.emplace(std::move(*started));
+    }
+    auto client = e2e::TestClient::connect(server->display_name());
+    if (!client) {
+        state.SkipWithError("cannot connect to Xvfb");
+        return;
+    }
+    Display* display = client->display();
+    XSelectInput(display, client->root(), SubstructureNotifyMask);
+    XSync(display, False);
+
+    double to_button_drawn = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        e2e::ProgramProcess program({ VARNHOLM_EXECUTABLE, VARNHOLM_ASSETS_DIR, server->display_name() });
+        Window shown = None;
+        auto deadline = start + 10s;
+        while (shown == None && std::chrono::steady_clock::now() < deadline) {
+            if (!XPending(display)) {
+                pollfd p { ConnectionNumber(display), POLLIN, 0 };
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && event.xmap.event == client->root())
+                shown = event.xmap.window;
+        }
+        auto mapped = std::chrono::steady_clock::now();
+        if (shown == None) {
+            state.SkipWithError("the window did not appear within 10 s");
+            return;
+        }
+        bool drawn = e2e::poll_until(
+            [&] {
+                auto children = client->children(shown);
+                if (children.size() != 1)
+                    return false;
+                auto pixel = client->capture(children.front(), { 0, 0, 1, 1 });
+                return pixel && pixel->pixel(0, 0) == 0;
+            },
+            10s, 1ms);
+        auto painted = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(mapped - start).count());
+        if (drawn)
+            to_button_drawn += std::chrono::duration<double, std::milli>(painted - start).count();
+        client->send_close_request(shown);
+        program.wait_for_exit(10s);
+    }
+    state.counters["to_button_drawn_ms"] = benchmark::Counter(to_button_drawn, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_start_to_window_shown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}
+
+BENCHMARK_MAIN();
