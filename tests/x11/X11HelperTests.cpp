@@ -1,0 +1,111 @@
+// The window layer's rules that need no display: the title, font sizes and heights, layout
+// scaling, the stop icon.
+#include <gtest/gtest.h>
+
+#include <x11/ApplicationTitle.h>
+#include <x11/StopIcon.h>
+#include <x11/TextMetrics.h>
+
+#include <string>
+
+namespace {
+
+TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstDotWithAllButTheFirstCharacterInLowerCase)
+{
+    struct Case {
+        char const* executable;
+        char const* title;
+    };
+    Case const cases[] = {
+        { "/usr/bin/MYPROG.EXE", "Myprog" },
+        { "/work/build/app/varnholm", "varnholm" }, // the first character is kept, not raised
+        { "VarnHOLM", "Varnholm" },
+        { "PLAYER.BIN.OLD", "Player" },
+        { "/opt/my.tools/Prog", "Prog" }, // a dot in a directory does not count
+        { "/tmp/.hidden", "" },
+        { "x", "x" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(x11::application_title(c.executable), c.title);
+    }
+    EXPECT_EQ(x11::executable_base_name("/opt/my.tools/Prog.x"), "Prog.x");
+}
+
+TEST(TextMetrics, TextHeightRoundsAscentAndDescentEachOnItsOwn)
+{
+    // DejaVu Sans: usWinAscent 1901, usWinDescent 483, 2048 units per em.
+    struct Case {
+        int pixel_size;
+        int height;
+    };
+    Case const cases[] = {
+        { 11, 13 }, // 10.21 + 2.59: 10 + 3
+        { 14, 16 }, // 12.99 + 3.30: 13 + 3
+        { 10, 11 }, // 9.28 + 2.36: 9 + 2, where rounding the sum 11.64 would give 12
+        { 16, 19 }, // 14.85 + 3.77: 15 + 4
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.pixel_size);
+        EXPECT_EQ(x11::text_height(1901, 483, 2048, c.pixel_size), c.height);
+    }
+    EXPECT_EQ(x11::text_height(1901, 483, 0, 11), 0) << "a face without units per em";
+}
+
+TEST(TextMetrics, FontPixelSizeScalesTheHeightByDpiOver96)
+{
+    struct Case {
+        double dpi;
+        int pixels;
+    };
+    Case const cases[] = { { 96, 11 }, { 120, 14 }, { 144, 17 }, { 72, 8 }, { 192, 22 } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        EXPECT_EQ(x11::font_pixel_size(-11, c.dpi), c.pixels);
+    }
+}
+
+TEST(TextMetrics, ScaleByRoundsToNearestWithHalvesAwayFromZero)
+{
+    struct Case {
+        int value, numerator, denominator, scaled;
+    };
+    Case const cases[] = {
+        { 16, 16, 13, 20 }, { 89, 16, 13, 110 }, { 33, 16, 13, 41 }, // the Play button at 120 dpi
+        { 13, 1, 2, 7 }, { -13, 1, 2, -7 }, { 12, 1, 8, 2 }, { 5, 13, 13, 5 }, { 7, 3, 0, 7 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " * " + std::to_string(c.numerator) + " / " + std::to_string(c.denominator));
+        EXPECT_EQ(x11::scale_by(c.value, c.numerator, c.denominator), c.scaled);
+    }
+}
+
+TEST(StopIcon, IsARedDiscWithAWhiteDiagonalCrossOnTheBackground)
+{
+    constexpr int size = 32;
+    constexpr gfx::Pixel background = gfx::make_pixel(212, 208, 200);
+    auto icon = x11::stop_icon(size, background);
+    ASSERT_EQ(icon.size(), std::size_t(size * size));
+    auto at = [&](int x, int y) { return icon[std::size_t(y * size + x)]; };
+    struct Case {
+        char const* what;
+        int x, y;
+        gfx::Pixel colour;
+    };
+    Case const cases[] = {
+        { "corner outside the disc", 0, 0, background },
+        { "far corner", size - 1, size - 1, background },
+        { "centre of the cross", 15, 15, gfx::make_pixel(255, 255, 255) },
+        { "on a diagonal arm", 12, 12, gfx::make_pixel(255, 255, 255) },
+        { "on the other arm", 19, 12, gfx::make_pixel(255, 255, 255) },
+        { "between the arms, above", 15, 5, gfx::make_pixel(255, 0, 0) },
+        { "between the arms, left", 5, 16, gfx::make_pixel(255, 0, 0) },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(at(c.x, c.y), c.colour) << c.what;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(at(x, y), at(size - 1 - x, y)) << "not symmetric at (" << x << ", " << y << ")";
+}
+
+}
