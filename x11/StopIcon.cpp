@@ -23,10 +23,10 @@ gfx::Pixel sample(double x, double y, double size, gfx::Pixel background)
     double distance = std::hypot(dx, dy);
     if (distance > radius)
         return background;
-    // The cross: two bars along the diagonals, 3/32 of the icon wide and reaching 0.21 of
-    // its size from the centre, well inside the rim.
-    double bar_half_width = size * 3.0 / 64;
-    double arm = size * 0.21;
+    // The cross: two bars along the diagonals, an eighth of the icon wide and reaching 0.27
+    // of its size from the centre, clear of the rim.
+    double bar_half_width = size / 16.0;
+    double arm = size * 0.27;
     double along1 = (dx + dy) / std::sqrt(2.0), across1 = (dx - dy) / std::sqrt(2.0);
     bool on_cross = (std::abs(across1) <= bar_half_width && std::abs(along1) <= arm)
         || (std::abs(along1) <= bar_half_width && std::abs(across1) <= arm);
