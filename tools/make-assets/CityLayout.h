@@ -24,7 +24,7 @@ struct Building {
     Material roof;
     Material wall;
     RoofShape shape;
-    bool windows;
+    bool windows; // storeys of windows in the walls, and a parapet round a flat roof
 };
 
 // Anything round: tree crowns and domes. Only the part at or above z_min exists.
