@@ -32,6 +32,7 @@ struct Tier {
 };
 
 // From the top: cornice, frieze, shaft, and two broad steps down to the ground.
+constexpr std::size_t shaft = 2;
 std::array<Tier, 5> const tiers { {
     { 239, 246, 40 },
     { 246, 252, 35.5 },
@@ -65,12 +66,12 @@ std::optional<Rgb> pedestal(Point p)
         double grain = fractal_noise(p.x * 0.35, p.y * 0.35, 11, 3);
         light *= 0.9 + 0.2 * grain;
 
-        if (i == 2) {
+        if (i == shaft) {
             // Three arched openings high on the shaft, and a sunk panel below them.
             for (double ox : { -13.0, 0.0, 13.0 }) {
                 double dx = p.x - axis_x - ox;
-                bool opening = std::abs(dx) < 3.2 && p.y < 270 && (p.y > 261 || dx * dx + (p.y - 261) * (p.y - 261) < 3.2 * 3.2) && p.y > 257.8;
-                if (opening)
+                bool under_arch = p.y > 261 || dx * dx + (p.y - 261) * (p.y - 261) < 3.2 * 3.2;
+                if (std::abs(dx) < 3.2 && p.y > 257.8 && p.y < 270 && under_arch)
                     return stone * (0.10 + 0.06 * smoothstep(262, 270, p.y));
             }
             double inset = std::min({ p.x - (axis_x - 20), (axis_x + 20) - p.x, p.y - 276, 295 - p.y });
@@ -90,8 +91,6 @@ std::optional<Rgb> pedestal(Point p)
     }
     return {};
 }
-
-// --- The ground and the sky ---------------------------------------------------------
 
 std::optional<Rgb> ground(Point p)
 {
