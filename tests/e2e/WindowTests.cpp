@@ -355,6 +355,84 @@ TEST_F(WindowTest, StartsWithCaptionedWindowAndFocusedPlayButton)
     EXPECT_TRUE(client_area_becomes(window, gfx::PixelBuffer(1024, 719, btn_face), "an empty form", start_timeout));
 }
 
+TEST_F(WindowTest, PlayButtonPressesFlatAndClicksOnlyOnReleaseInsideOrOnSpaceRelease)
+{
+    start_program(pictures());
+    Window window = main_window();
+    ASSERT_NE(window, Window(None));
+    auto button = button_of(window);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(looks_like_focused_default_button(*button, button_area.width, button_area.height));
+    int w = button_area.width, h = button_area.height;
+
+    auto capture_button = [&] { return m_client->capture(*button, { 0, 0, w, h }); };
+    // Pressed: the black frame, then a flat shadow frame where the bevel was.
+    auto looks_pressed = [&] {
+        auto b = capture_button();
+        return b && b->pixel(0, 0) == black && b->pixel(1, 1) == shadow && b->pixel(w / 2, 1) == shadow
+            && b->pixel(w - 2, h / 2) == shadow && b->pixel(w / 2, h - 2) == shadow && b->pixel(w / 2, 2) == btn_face;
+    };
+    auto label_left = [&](gfx::PixelBuffer const& b) {
+        for (int x = 5; x < w - 5; ++x)
+            for (int y = 5; y < h - 5; ++y)
+                if (gfx::pixel_green(b.pixel(x, y)) < 100)
+                    return x;
+        return -1;
+    };
+    auto raised = capture_button();
+    ASSERT_TRUE(raised);
+
+    auto press = [&](bool down, int x, int y) {
+        XEvent event {};
+        event.xbutton.type = down ? ButtonPress : ButtonRelease;
+        event.xbutton.window = *button;
+        event.xbutton.root = m_client->root();
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = 1;
+        event.xbutton.same_screen = True;
+        XSendEvent(m_client->display(), *button, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush(m_client->display());
+    };
+    press(true, w / 2, h / 2);
+    ASSERT_TRUE(poll_until(looks_pressed, start_timeout)) << "see " << write_image("pressed", *capture_button());
+    auto pressed = capture_button();
+    EXPECT_EQ(label_left(*pressed), label_left(*raised) + 1) << "the label moves right and down by one while pressed";
+
+    // Released outside: raised again, and no click. Escape does nothing either. Space then
+    // presses the button again; once that shows, Escape has been handled, and a run that
+    // either event started would have drawn already.
+    press(false, w + 20, h / 2);
+    ASSERT_TRUE(poll_until(
+        [&] {
+            auto b = capture_button();
+            return b && b->pixel(w / 2, 1) == white;
+        },
+        start_timeout));
+    m_client->send_key(window, XK_Escape);
+    m_client->send_key_press(window, XK_space);
+    ASSERT_TRUE(poll_until(looks_pressed, start_timeout)) << "Space does not press the button";
+    EXPECT_TRUE(client_area_becomes(window, gfx::PixelBuffer(1024, 719, btn_face), "the empty form", 0ms))
+        << "a release outside, Escape or a Space press clicked";
+    m_client->send_key_release(window, XK_space);
+    EXPECT_TRUE(run_is_under_way(window)) << "releasing Space did not click";
+}
+
+TEST_F(WindowTest, ScreenWithoutATrueColorVisualGivesOneLineAndStatusOne)
+{
+    XvfbServer::Options options;
+    options.depth = 8;
+    start_server(options);
+    ProgramProcess& program = start_program(pictures());
+    auto status = program.wait_for_exit(start_timeout);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 1);
+    std::string const& text = program.standard_error();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("\"" + m_server->display_name() + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("TrueColor"), std::string::npos) << text;
+}
+
 struct Transport {
     char const* name;
     bool shared_memory;

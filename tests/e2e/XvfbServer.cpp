@@ -43,7 +43,7 @@ std::optional<XvfbServer> XvfbServer::start(Options const& options, std::string&
         why_not = std::string("pipe: ") + std::strerror(errno);
         return std::nullopt;
     }
-    std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
     std::string dpi = std::to_string(options.dpi);
     std::string fd = std::to_string(ready[1]);
     std::vector<std::string> args { xvfb, "-displayfd", fd, "-screen", "0", screen, "-dpi", dpi, "-nolisten", "tcp",

@@ -16,6 +16,7 @@ public:
         int width { 1280 };
         int height { 1024 };
         int dpi { 96 };
+        int depth { 24 };
         bool shared_memory { true }; // false: start without the MIT-SHM extension
     };
 
