@@ -80,6 +80,8 @@ Connection::Connection(Display* display, std::string name, PixelFormat format)
     , m_screen(DefaultScreen(display))
     , m_name(std::move(name))
     , m_format(format)
+    , m_wm_protocols(XInternAtom(display, "WM_PROTOCOLS", False))
+    , m_wm_delete_window(XInternAtom(display, "WM_DELETE_WINDOW", False))
 {
 }
 

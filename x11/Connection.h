@@ -34,6 +34,9 @@ public:
     std::string const& name() const { return m_name; }
 
     Atom atom(char const* name) const { return XInternAtom(m_display, name, False); }
+    // Interned once: every event is checked against them.
+    Atom wm_protocols() const { return m_wm_protocols; }
+    Atom wm_delete_window() const { return m_wm_delete_window; }
 
     // Blocks until the server has handled every request sent so far.
     void sync() const { XSync(m_display, False); }
@@ -46,6 +49,8 @@ private:
     int m_screen;
     std::string m_name;
     PixelFormat m_format;
+    Atom m_wm_protocols;
+    Atom m_wm_delete_window;
     bool m_owns_colormap { false };
 };
 

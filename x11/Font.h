@@ -10,6 +10,10 @@
 
 namespace x11 {
 
+// The form's "MS Sans Serif" is not on these machines; this face stands in for it, in the
+// form and in message boxes.
+inline constexpr char form_font_family[] = "DejaVu Sans";
+
 // A font of the program's windows, drawn with Xft.
 class Font {
 public:

@@ -77,7 +77,4 @@ private:
     bool m_terminated { false };
 };
 
-// The face standing in for the form's font, and the form's font height at 96 dpi.
-inline constexpr char form_font_family[] = "DejaVu Sans";
-
 }

@@ -41,7 +41,7 @@ void set_top_level_properties(Connection const& connection, Window window, std::
     hints.initial_state = NormalState;
     XSetWMHints(display, window, &hints);
 
-    Atom protocols[] = { connection.atom("WM_DELETE_WINDOW") };
+    Atom protocols[] = { connection.wm_delete_window() };
     XSetWMProtocols(display, window, protocols, 1);
 }
 
@@ -82,8 +82,8 @@ void set_modal_dialog(Connection const& connection, Window dialog, Window owner)
 
 bool is_close_request(Connection const& connection, XEvent const& event)
 {
-    return event.type == ClientMessage && event.xclient.message_type == connection.atom("WM_PROTOCOLS")
-        && event.xclient.format == 32 && Atom(event.xclient.data.l[0]) == connection.atom("WM_DELETE_WINDOW");
+    return event.type == ClientMessage && event.xclient.message_type == connection.wm_protocols()
+        && event.xclient.format == 32 && Atom(event.xclient.data.l[0]) == connection.wm_delete_window();
 }
 
 Window create_window(Connection const& connection, Window parent, WindowRect const& rect, unsigned long background,
