@@ -26,16 +26,15 @@ Font::Font(Display* display, XftFont* font, int pixel_size)
     , m_font(font)
     , m_pixel_size(pixel_size)
 {
-    // The original measures with the OS/2 table's Windows metrics; Xft's ascent and descent
-    // come from other tables and give a line one pixel taller for this font.
+    // The original measures with the OS/2 table's usWinAscent and usWinDescent; Xft's own
+    // ascent and descent come from other tables and make a line one pixel taller here.
     m_ascent = font->ascent;
     m_descent = font->descent;
     if (FT_Face face = XftLockFace(font)) {
         auto const* os2 = static_cast<TT_OS2 const*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         if (os2 && os2->version != 0xFFFF && face->units_per_EM > 0) {
-            int height = x11::text_height(os2->usWinAscent, os2->usWinDescent, face->units_per_EM, pixel_size);
-            m_ascent = int(std::lround(double(os2->usWinAscent) * pixel_size / face->units_per_EM));
-            m_descent = height - m_ascent;
+            m_ascent = scale_font_units(os2->usWinAscent, face->units_per_EM, pixel_size);
+            m_descent = scale_font_units(os2->usWinDescent, face->units_per_EM, pixel_size);
         }
         XftUnlockFace(font);
     }

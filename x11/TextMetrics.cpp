@@ -6,12 +6,16 @@
 
 namespace x11 {
 
-int text_height(int win_ascent, int win_descent, int units_per_em, int pixel_size)
+int scale_font_units(int value, int units_per_em, int pixel_size)
 {
     if (units_per_em <= 0)
         return 0;
-    double scale = double(pixel_size) / double(units_per_em);
-    return int(std::lround(win_ascent * scale)) + int(std::lround(win_descent * scale));
+    return int(std::lround(double(value) * pixel_size / units_per_em));
+}
+
+int text_height(int win_ascent, int win_descent, int units_per_em, int pixel_size)
+{
+    return scale_font_units(win_ascent, units_per_em, pixel_size) + scale_font_units(win_descent, units_per_em, pixel_size);
 }
 
 int font_pixel_size(int height_at_96_dpi, double dpi)

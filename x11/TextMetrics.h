@@ -2,6 +2,9 @@
 
 namespace x11 {
 
+// A font metric in font units scaled to `pixel_size` and rounded to whole pixels.
+int scale_font_units(int value, int units_per_em, int pixel_size);
+
 // The height the original platform reports for a line of text: the font's ascent plus its
 // descent, each scaled from font units to `pixel_size` and rounded on its own.
 int text_height(int win_ascent, int win_descent, int units_per_em, int pixel_size);
