@@ -1,5 +1,8 @@
 #include "Bitmap.h"
 
+#include "bmp/BmpDecoder.h"
+#include "bmp/BmpFile.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -12,8 +15,19 @@ TBitmap TBitmap::from_pixels(int width, int height, std::vector<Pixel> pixels)
     TBitmap picture;
     picture.m_width = width;
     picture.m_height = height;
-    picture.m_pixels = std::move(pixels);
+    picture.m_pixels.assign(pixels.begin(), pixels.end());
     return picture;
+}
+
+TBitmap TBitmap::decode(std::span<std::uint8_t const> file)
+{
+    return BmpDecoder::decode(file, file.size());
+}
+
+void TBitmap::load_from_file(std::string const& file_name)
+{
+    // Assigned only once the whole picture is decoded, so a failure leaves *this as it was.
+    *this = bmp::load_bmp_file(file_name);
 }
 
 }
