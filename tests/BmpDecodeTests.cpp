@@ -70,6 +70,18 @@ TEST(BmpDecode, TwentyFourBitPixelsAreBlueGreenRed)
     }));
 }
 
+TEST(BmpDecode, WideTwentyFourBitRowsKeepEveryPixel)
+{
+    // 9 pixels: the four-at-a-time paths, then the tail; byte i of the row holds i.
+    Bytes row;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t x = 0; x < 9; ++x) {
+        row.insert(row.end(), { std::uint8_t(3 * x), std::uint8_t(3 * x + 1), std::uint8_t(3 * x + 2) });
+        expected.push_back((3 * x + 2) << 16 | (3 * x + 1) << 8 | 3 * x);
+    }
+    EXPECT_TRUE(has_pixels(decode(BmpBuilder(9, 1, 24).rows({ row }).build()), 9, 1, expected));
+}
+
 TEST(BmpDecode, ThirtyTwoBitPixelsDropTheirFourthByte)
 {
     TBitmap p = decode(BmpBuilder(2, 1, 32).rows({ { 0x01, 0x02, 0x03, 0xFF, 0x30, 0x20, 0x10, 0x80 } }).build());

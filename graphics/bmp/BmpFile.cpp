@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,6 +52,23 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
     return done;
 }
 
+// File bytes are read into a buffer kept from one load to the next: the program loads the
+// same pictures on every frame, and a fresh buffer each time costs more in page faults
+// than the read itself. Larger files get a buffer of their own.
+constexpr std::size_t max_kept_buffer = std::size_t(16) << 20;
+
+std::uint8_t* read_buffer(std::size_t size, PixelStorage& own)
+{
+    thread_local std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> kept;
+    if (size > max_kept_buffer) {
+        own.resize((size + 3) / 4);
+        return reinterpret_cast<std::uint8_t*>(own.data());
+    }
+    if (kept.size() < size)
+        kept.resize(size);
+    return kept.data();
+}
+
 int open_read_only(std::string const& file_name)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
@@ -88,12 +105,13 @@ TBitmap load_bmp_file(std::string const& file_name)
     BmpHeader header = parse_header({ prefix, prefix_size });
 
     std::size_t needed = std::size_t(std::clamp<std::uint64_t>(header.bytes_needed(), prefix_size, file_size));
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[needed]);
-    std::memcpy(bytes.get(), prefix, prefix_size);
-    std::size_t got = prefix_size + read_at(file.get(), bytes.get() + prefix_size, needed - prefix_size, prefix_size);
+    PixelStorage own;
+    std::uint8_t* bytes = read_buffer(needed, own);
+    std::memcpy(bytes, prefix, prefix_size);
+    std::size_t got = prefix_size + read_at(file.get(), bytes + prefix_size, needed - prefix_size, prefix_size);
     if (got < needed)
         file_size = got; // the file shrank since fstat
-    return BmpDecoder::decode({ bytes.get(), got }, file_size);
+    return BmpDecoder::decode({ bytes, got }, file_size);
 }
 
 }

@@ -1,5 +1,7 @@
 #include "IndexedRows.h"
 
+#include <cstring>
+
 namespace gfx::bmp {
 
 namespace {
@@ -33,7 +35,18 @@ void convert_4bit(std::uint8_t const* source, Pixel* destination, std::size_t co
 
 void convert_8bit(std::uint8_t const* source, Pixel* destination, std::size_t count, Pixel const* palette)
 {
-    for (std::size_t x = 0; x < count; ++x)
+    // Eight indices per load and two pixels per store: one store per pixel is the limit of
+    // a plain loop.
+    std::size_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, source + x, 8); // little-endian host: the first index is the low byte
+        for (unsigned k = 0; k < 8; k += 2) {
+            std::uint64_t two = palette[(eight >> (8 * k)) & 0xFF] | std::uint64_t(palette[(eight >> (8 * k + 8)) & 0xFF]) << 32;
+            std::memcpy(destination + x + k, &two, 8);
+        }
+    }
+    for (; x < count; ++x)
         destination[x] = palette[source[x]];
 }
 
