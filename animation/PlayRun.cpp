@@ -8,8 +8,6 @@ namespace animation {
 
 namespace {
 
-// 2.45 as the extended constant nearest to it (exponent 0x4000, mantissa 0x9CCCCCCCCCCCCCCD).
-constexpr long double approach_step = 2.45L;
 constexpr float approach_offset = 500.0f;
 constexpr float approach_base = 1000.0f;
 

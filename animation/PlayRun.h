@@ -11,6 +11,9 @@ inline constexpr int approach_frame_count = 200;
 inline constexpr int frame_count = opening_frame_count + approach_frame_count;
 inline constexpr std::int32_t frame_pause_count = 1'000'000;
 
+// 2.45 as the extended value nearest to it (exponent 0x4000, mantissa 0x9CCCCCCCCCCCCCCD).
+inline constexpr long double approach_step = 2.45L;
+
 double opening_depth(std::int32_t i);
 double approach_depth(std::int32_t j);
 

@@ -7,9 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,17 +144,6 @@ void load(benchmark::State& state, std::string const& name)
     state.counters["pixels"] = double(check.width()) * check.height();
 }
 
-void BM_memset_1024x768x4(benchmark::State& state)
-{
-    std::unique_ptr<std::uint32_t[]> buffer(new std::uint32_t[1024 * 768]);
-    for (auto _ : state) {
-        std::memset(buffer.get(), 0, 1024 * 768 * 4);
-        benchmark::DoNotOptimize(buffer.get());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_memset_1024x768x4);
-
 void BM_load_1024x768_24bit(benchmark::State& state) { load(state, files().rgb24); }
 void BM_load_1024x768_32bit(benchmark::State& state) { load(state, files().rgb32); }
 void BM_load_1024x768_8bit(benchmark::State& state) { load(state, files().pal8); }
@@ -200,5 +187,3 @@ BENCHMARK(BM_load_VHstatueliberte3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_load_vuetresbeaumodele2)->Unit(benchmark::kMicrosecond);
 
 }
-
-BENCHMARK_MAIN();

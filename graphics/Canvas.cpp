@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace gfx {
 
@@ -21,6 +22,15 @@ i128 ceil_div(i128 n, i128 d)
 {
     i128 q = n / d;
     return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+static_assert(sizeof(wchar_t) == sizeof(Pixel), "spans are filled with wmemset");
+
+// C library's wmemset runs at memset speed, where a plain loop over 32-bit pixels is not
+// vectorised at -O2.
+void fill_span(Pixel* at, std::size_t count, Pixel color)
+{
+    std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), count);
 }
 
 // A half-open area in 64-bit coordinates, clipped to a width x height target.
@@ -50,6 +60,22 @@ IntRect unite(IntRect const& a, IntRect const& b)
 // Shrinking: source pixel s goes to the destination pixel holding its centre
 // (s + 1/2) * dest / source, the lower one on a boundary, i.e. d(s) = ceil((2s+1) dest / 2 source) - 1;
 // a column shows the last source pixel sent to it, a row the first.
+// Four independent loads before the stores, which the compiler will not reorder itself
+// for fear of `out` aliasing the picture.
+void gather_row(Pixel* __restrict out, Pixel const* __restrict in, std::int32_t const* __restrict columns, std::size_t count)
+{
+    std::size_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+        Pixel a = in[columns[c]], b = in[columns[c + 1]], d = in[columns[c + 2]], e = in[columns[c + 3]];
+        out[c] = a;
+        out[c + 1] = b;
+        out[c + 2] = d;
+        out[c + 3] = e;
+    }
+    for (; c < count; ++c)
+        out[c] = in[columns[c]];
+}
+
 std::int32_t enlarged_source(i64 k, i64 source, i64 dest)
 {
     return std::int32_t(((2 * k + 1) * source - 1) / (2 * dest));
@@ -86,7 +112,7 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
         return r;
     std::size_t count = std::size_t(r.width());
     for (int y = r.top; y < r.bottom; ++y)
-        std::fill_n(m_target.row(y) + r.left, count, color);
+        fill_span(m_target.row(y) + r.left, count, color);
     return r;
 }
 
@@ -160,9 +186,10 @@ IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
     i64 k0 = i64(first);
     i64 count = i64(last - first) + 1;
     i64 two_n = 2 * n, two_m = 2 * m;
-    i64 numerator = 2 * k0 * m + bias;
-    i64 q = numerator / two_n;
-    i64 error = numerator - q * two_n;
+    // 2 k0 m reaches 2^65 for lines spanning the 32-bit range.
+    i128 numerator = i128(2) * k0 * m + bias;
+    i64 q = i64(numerator / two_n);
+    i64 error = i64(numerator % two_n);
 
     i64 px = x_major ? major0 + major_step * k0 : minor0 + minor_step * q;
     i64 py = x_major ? minor0 + minor_step * q : major0 + major_step * k0;
@@ -211,7 +238,7 @@ IntRect Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
             return;
         std::size_t count = std::size_t(area.width());
         for (int y = area.top; y < area.bottom; ++y)
-            std::fill_n(m_target.row(y) + area.left, count, c);
+            fill_span(m_target.row(y) + area.left, count, c);
     };
 
     if (w <= 2 || h <= 2 || pen == brush) {
@@ -276,9 +303,7 @@ IntRect Canvas::stretch_draw(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
         if (source_row == previous_source_row) {
             std::memcpy(out, previous_row, count * sizeof(Pixel));
         } else {
-            Pixel const* in = picture.row(source_row);
-            for (std::size_t c = 0; c < count; ++c)
-                out[c] = in[columns[c]];
+            gather_row(out, picture.row(source_row), columns, count);
         }
         previous_source_row = source_row;
         previous_row = out;

@@ -1,0 +1,147 @@
+// Run from any directory: the frame benchmarks load the default pictures from assets/.
+
+#include <animation/CanvasSurface.h>
+#include <animation/Frame.h>
+#include <animation/PlayRun.h>
+#include <graphics/Bitmap.h>
+#include <graphics/Canvas.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int width = 1024;
+constexpr int height = 768;
+
+bool enter_assets(benchmark::State& state)
+{
+    std::error_code error;
+    std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
+    if (error || !std::filesystem::exists(animation::statue_file_name) || !std::filesystem::exists(animation::model_view_file_name)) {
+        state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
+        return false;
+    }
+    return true;
+}
+
+// What the clear should cost: writing the same 3 MiB with memset.
+void BM_memset_baseline(benchmark::State& state)
+{
+    std::vector<gfx::Pixel> pixels(std::size_t(width) * height);
+    for (auto _ : state) {
+        std::memset(pixels.data(), 0, pixels.size() * sizeof(gfx::Pixel));
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels.size() * sizeof(gfx::Pixel)));
+}
+BENCHMARK(BM_memset_baseline);
+
+void BM_clear(benchmark::State& state)
+{
+    gfx::PixelBuffer buffer(width, height);
+    gfx::Canvas canvas(buffer.view());
+    canvas.set_pen_color(animation::black);
+    canvas.set_brush_color(animation::black);
+    for (auto _ : state) {
+        canvas.rectangle(0, 0, width, height);
+        benchmark::DoNotOptimize(buffer.view().data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * width * height * 4);
+}
+BENCHMARK(BM_clear);
+
+void frame(benchmark::State& state, int n)
+{
+    if (!enter_assets(state))
+        return;
+    gfx::PixelBuffer buffer(width, height);
+    gfx::Canvas canvas(buffer.view());
+    animation::CanvasSurface surface(canvas);
+    for (auto _ : state) {
+        animation::draw_frame(surface, n);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_opening_frame_250(benchmark::State& state)
+{
+    frame(state, 250);
+}
+BENCHMARK(BM_opening_frame_250)->Unit(benchmark::kMicrosecond);
+
+void BM_approach_frame_700(benchmark::State& state)
+{
+    frame(state, 700);
+}
+BENCHMARK(BM_approach_frame_700)->Unit(benchmark::kMicrosecond);
+
+// The last approach frame's stretch alone: 400 x 240 mirrored onto 990 x 590.
+void BM_stretch_mirrored(benchmark::State& state)
+{
+    gfx::TBitmap picture = gfx::TBitmap::from_pixels(400, 240, std::vector<gfx::Pixel>(400 * 240, 0x336699));
+    gfx::PixelBuffer buffer(width, height);
+    gfx::Canvas canvas(buffer.view());
+    for (auto _ : state) {
+        canvas.stretch_draw(1015, 89, 25, 679, picture);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_stretch_mirrored)->Unit(benchmark::kMicrosecond);
+
+void no_pause() { }
+
+// The whole run as a press of Play draws it, pictures decoded every frame, without the pauses.
+void BM_whole_run(benchmark::State& state)
+{
+    if (!enter_assets(state))
+        return;
+    gfx::PixelBuffer buffer(width, height);
+    gfx::Canvas canvas(buffer.view());
+    animation::CanvasSurface surface(canvas);
+    for (auto _ : state) {
+        animation::play(surface, no_pause);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
+
+void load(benchmark::State& state, char const* name)
+{
+    if (!enter_assets(state))
+        return;
+    for (auto _ : state) {
+        gfx::TBitmap picture;
+        picture.load_from_file(name);
+        benchmark::DoNotOptimize(picture.pixels().data());
+    }
+}
+
+void BM_load_statue(benchmark::State& state)
+{
+    load(state, animation::statue_file_name);
+}
+BENCHMARK(BM_load_statue)->Unit(benchmark::kMicrosecond);
+
+void BM_load_model_view(benchmark::State& state)
+{
+    load(state, animation::model_view_file_name);
+}
+BENCHMARK(BM_load_model_view)->Unit(benchmark::kMicrosecond);
+
+// The frame pause alone, for reading a windowed run's timings against.
+void BM_frame_pause(benchmark::State& state)
+{
+    for (auto _ : state)
+        animation::frame_pause();
+}
+BENCHMARK(BM_frame_pause)->Unit(benchmark::kMicrosecond);
+
+}
+
+BENCHMARK_MAIN();

@@ -1,0 +1,177 @@
+#include <animation/PlayRun.h>
+#include <animation/Scene.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+using animation::project;
+using animation::project_picture_corner;
+using animation::round_to_screen;
+using animation::ScreenPoint;
+
+TEST(Rounding, TiesGoToEvenAndOnlyTheLow32BitsAreKept)
+{
+    struct Case {
+        long double value;
+        std::int32_t expected;
+    };
+    Case const cases[] {
+        { 2.5L, 2 }, { -2.5L, -2 }, { 3.5L, 4 }, { -3.5L, -4 }, { 0.5L, 0 }, { -0.5L, 0 }, { 1.5L, 2 },
+        { 2.4999999L, 2 }, { 2.5000001L, 3 }, { -62.5L, -62 }, { 312.5L, 312 },
+        { 4294967296.0L + 5, 5 }, { 2147483648.0L, std::numeric_limits<std::int32_t>::min() },
+        { -2147483649.0L, std::numeric_limits<std::int32_t>::max() },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(round_to_screen(c.value), c.expected) << double(c.value);
+}
+
+TEST(Projection, KnownPointsAtTheDepthsOfTheRun)
+{
+    auto const& table = animation::scene_table();
+    auto building = [&](char name) -> animation::Building const& {
+        for (auto const& b : table)
+            if (b.name == name)
+                return b;
+        throw std::logic_error("no such building");
+    };
+    struct Case {
+        char const* name;
+        animation::WorldPoint point;
+        double depth;
+        ScreenPoint expected;
+    };
+    Case const cases[] {
+        { "A F0 at 1000", building('A').front[0], 1000, { 480, 584 } },
+        { "A F2 at 1000", building('A').front[2], 1000, { 560, 184 } },
+        { "B F0 at 1000", building('B').front[0], 1000, { 630, 554 } },
+        { "B F2 at 1000", building('B').front[2], 1000, { 710, 169 } },
+        { "B S0 at 1000", (*building('B').side)[0], 1000, { 610, 534 } },
+        { "B S1 at 1000", (*building('B').side)[1], 1000, { 610, 189 } },
+        { "D F0 at 1000", building('D').front[0], 1000, { 950, 554 } },
+        { "D F2 at 1000", building('D').front[2], 1000, { 1030, 139 } },
+        { "F F0 at 1000", building('F').front[0], 1000, { 30, 584 } },
+        { "F F2 at 1000", building('F').front[2], 1000, { 110, 89 } },
+        { "F S0 at 1000", (*building('F').side)[0], 1000, { 10, 564 } },
+        { "F S1 at 1000", (*building('F').side)[1], 1000, { 10, 109 } },
+        { "A F0 at 500", building('A').front[0], 500, { 440, 784 } },
+        { "A F2 at 500", building('A').front[2], 500, { 600, -16 } },
+        // Quotients -62.5, 312.5, 62.5 and -312.5 at depth 640 (opening frame 360).
+        { "A F0 at 640", building('A').front[0], 640, { 458, 696 } },
+        { "A F2 at 640", building('A').front[2], 640, { 582, 72 } },
+        // Side face of E at the last depth: beyond the 16-bit range.
+        { "E S0 at 10", (*building('E').side)[0], 10, { -33480, -4616 } },
+        { "E S1 at 10", (*building('E').side)[1], 10, { -33480, -27116 } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(project(c.point, c.depth), c.expected) << c.name;
+
+    // At the last opening depth D lies wholly right of x = 1340 and F ends at x = -300.
+    for (auto const& p : building('D').front)
+        EXPECT_GT(project(p, 500).x, 1340);
+    for (auto const& p : building('F').front)
+        EXPECT_LE(project(p, 500).x, -300);
+}
+
+TEST(Projection, PictureCorners)
+{
+    struct Case {
+        double depth;
+        ScreenPoint first, second;
+    };
+    Case const cases[] {
+        { animation::approach_depth(1), { 530, 378 }, { 510, 390 } },
+        { 10.0, { 1015, 89 }, { 25, 679 } },
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(project_picture_corner(4950.0f, -2950.0f, c.depth), c.first) << c.depth;
+        EXPECT_EQ(project_picture_corner(-4950.0f, 2950.0f, c.depth), c.second) << c.depth;
+    }
+}
+
+TEST(SceneTable, SideFacesRecedeToTheLeftOfEveryFront)
+{
+    for (auto const& b : animation::scene_table()) {
+        SCOPED_TRACE(b.name);
+        auto const& f = b.front;
+        EXPECT_EQ(f[0].x, f[1].x);
+        EXPECT_EQ(f[2].x, f[3].x);
+        EXPECT_EQ(f[1].y, f[2].y);
+        EXPECT_EQ(f[0].y, f[3].y);
+        EXPECT_EQ(b.side.has_value(), b.name != 'A');
+        if (b.side) {
+            EXPECT_EQ((*b.side)[0].x, f[0].x - 200);
+            EXPECT_EQ((*b.side)[0].y, f[0].y - 200);
+            EXPECT_EQ((*b.side)[1].x, f[1].x - 200);
+            EXPECT_EQ((*b.side)[1].y, f[1].y + 200);
+        }
+    }
+}
+
+// Where a quotient v * 100 / d falls exactly half-way, with integer depths d = 1000 - i:
+// 200 v is an odd multiple of d. The frames with such ties are a fingerprint of every
+// coordinate in the table.
+TEST(SceneTable, TiesOccurInExactlyTheKnownOpeningFrames)
+{
+    std::set<int> frames;
+    for (int i = 0; i <= 500; ++i) {
+        long long d = 1000 - i;
+        for (auto const& b : animation::scene_table()) {
+            std::vector<animation::WorldPoint> points(b.front.begin(), b.front.end());
+            if (b.side)
+                points.insert(points.end(), b.side->begin(), b.side->end());
+            for (auto p : points)
+                for (double v : { p.x, p.y }) {
+                    long long twice = 200 * static_cast<long long>(v);
+                    if (twice % d == 0 && (twice / d) % 2 != 0)
+                        frames.insert(i);
+                }
+        }
+    }
+    EXPECT_EQ(frames, (std::set<int> { 40, 56, 72, 120, 200, 216, 232, 280, 312, 328, 360, 376, 392, 424, 440, 456 }));
+}
+
+TEST(Depth, ScheduleToTheLastBit)
+{
+    for (int i : { 0, 1, 250, 499, 500 })
+        EXPECT_EQ(animation::opening_depth(i), 1000.0 - i);
+    EXPECT_EQ(animation::approach_depth(1), 497.55);
+    EXPECT_EQ(animation::approach_depth(100), 255.0);
+    EXPECT_EQ(animation::approach_depth(199), 12.450000000000045);
+    EXPECT_NE(animation::approach_depth(199), 12.45);
+    EXPECT_EQ(animation::approach_depth(200), 10.0);
+    for (int j = 1; j <= 200; ++j) {
+        double d = animation::approach_depth(j);
+        EXPECT_NEAR(d, 500 - 2.45 * j, 1e-9) << j;
+    }
+}
+
+TEST(Depth, ApproachStepIsTheExtendedConstant)
+{
+    unsigned char bytes[sizeof(long double)] {};
+    long double step = animation::approach_step;
+    std::memcpy(bytes, &step, 10);
+    std::uint64_t mantissa = 0;
+    std::memcpy(&mantissa, bytes, 8);
+    std::uint16_t exponent = std::uint16_t(bytes[8] | bytes[9] << 8);
+    EXPECT_EQ(mantissa, 0x9CCCCCCCCCCCCCCDull);
+    EXPECT_EQ(exponent, 0x4000);
+}
+
+TEST(Depth, FrameNumbersMapToBothPhases)
+{
+    EXPECT_EQ(animation::frame_depth(0), 1000.0);
+    EXPECT_EQ(animation::frame_depth(500), 500.0);
+    EXPECT_EQ(animation::frame_depth(501), animation::approach_depth(1));
+    EXPECT_EQ(animation::frame_depth(700), 10.0);
+    EXPECT_THROW(animation::frame_depth(701), std::out_of_range);
+    EXPECT_THROW(animation::frame_depth(-1), std::out_of_range);
+}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace render {
+
+// Frame numbers 0..700 chosen on the command line as numbers and ranges: "0,40,500-510".
+struct FrameList {
+    std::bitset<701> frames;
+
+    static FrameList all();
+    // Parses `text`; on a malformed list or a number outside 0..700 returns nothing and
+    // sets `error` to a sentence naming the problem.
+    static std::optional<FrameList> parse(std::string_view text, std::string& error);
+
+    bool contains(int n) const { return n >= 0 && n < 701 && frames.test(std::size_t(n)); }
+};
+
+}
