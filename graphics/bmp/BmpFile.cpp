@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,16 +59,37 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
 // than the read itself. Larger files get a buffer of their own.
 constexpr std::size_t max_kept_buffer = std::size_t(16) << 20;
 
-std::uint8_t* read_buffer(std::size_t size, PixelStorage& own)
+// Page-aligned, so that the kernel copies each byte to the same offset within a page as it
+// has in the file: copies between buffers misaligned to each other ran several times slower.
+constexpr std::size_t page = 4096;
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using ReadBuffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+ReadBuffer allocate_read_buffer(std::size_t size)
 {
-    thread_local std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> kept;
+    void* p = std::aligned_alloc(page, (size + page - 1) / page * page);
+    if (!p)
+        throw std::bad_alloc();
+    return ReadBuffer(static_cast<std::uint8_t*>(p));
+}
+
+std::uint8_t* read_buffer(std::size_t size, ReadBuffer& own)
+{
+    thread_local ReadBuffer kept;
+    thread_local std::size_t kept_size = 0;
     if (size > max_kept_buffer) {
-        own.resize((size + 3) / 4);
-        return reinterpret_cast<std::uint8_t*>(own.data());
+        own = allocate_read_buffer(size);
+        return own.get();
     }
-    if (kept.size() < size)
-        kept.resize(size);
-    return kept.data();
+    if (kept_size < size) {
+        kept.reset();
+        kept = allocate_read_buffer(size);
+        kept_size = size;
+    }
+    return kept.get();
 }
 
 int open_read_only(std::string const& file_name)
@@ -105,7 +128,7 @@ TBitmap load_bmp_file(std::string const& file_name)
     BmpHeader header = parse_header({ prefix, prefix_size });
 
     std::size_t needed = std::size_t(std::clamp<std::uint64_t>(header.bytes_needed(), prefix_size, file_size));
-    PixelStorage own;
+    ReadBuffer own;
     std::uint8_t* bytes = read_buffer(needed, own);
     std::memcpy(bytes, prefix, prefix_size);
     std::size_t got = prefix_size + read_at(file.get(), bytes + prefix_size, needed - prefix_size, prefix_size);
