@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -17,7 +20,40 @@ struct BmpFormat {
     int bits_per_pixel { 0 };
     BmpCompression compression { BmpCompression::None };
     bool top_down { false };
+    // The channel masks 16- and 32-bit pixels were read with (the defaults 5-5-5 and 8-8-8
+    // when uncompressed); 0 for other depths.
+    std::uint32_t red_mask { 0 };
+    std::uint32_t green_mask { 0 };
+    std::uint32_t blue_mask { 0 };
 };
+
+// An allocator that leaves new elements uninitialised, so that a picture about to be
+// overwritten row by row is not zero-filled first.
+template<typename T>
+struct UninitializedAllocator {
+    using value_type = T;
+
+    UninitializedAllocator() = default;
+    template<typename U>
+    constexpr UninitializedAllocator(UninitializedAllocator<U> const&) noexcept { }
+
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+
+    template<typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+    template<typename U>
+    friend bool operator==(UninitializedAllocator const&, UninitializedAllocator<U> const&) { return true; }
+};
+
+using PixelStorage = std::vector<Pixel, UninitializedAllocator<Pixel>>;
 
 // A bitmap picture: an opaque image held top-down in canvas pixels, loaded from a
 // Windows BMP file. A default-constructed picture, or one loaded from a 0-byte file, is
@@ -26,12 +62,14 @@ class TBitmap {
 public:
     TBitmap() = default;
 
-    // Opens `file_name` read-only (relative names resolve against the working
-    // directory), reads it whole, closes it and decodes it. Throws BitmapError; on
-    // failure the picture keeps what it held before.
+    // Opens `file_name` read-only, exactly as given (a relative name resolves against the
+    // working directory), reads as much of it as the picture needs, closes it and decodes
+    // it. A 0-byte file gives an empty picture. Throws BitmapError; on failure the picture
+    // keeps what it held before.
     void load_from_file(std::string const& file_name);
 
-    // Decodes the bytes of a whole BMP file. Throws BitmapError.
+    // Decodes the bytes of a whole BMP file; no bytes give an empty picture. Throws
+    // BitmapError.
     static TBitmap decode(std::span<std::uint8_t const> file);
 
     // A picture made from pixels, for tests and tools; `pixels` is top-down, row-major.
@@ -52,7 +90,7 @@ private:
     int m_width { 0 };
     int m_height { 0 };
     BmpFormat m_format;
-    std::vector<Pixel> m_pixels;
+    PixelStorage m_pixels;
 };
 
 }

@@ -1,0 +1,52 @@
+#include "BmpDecoder.h"
+
+#include "BitFieldRows.h"
+#include "BmpHeader.h"
+#include "ColorTable.h"
+#include "IndexedRows.h"
+#include "PixelRows.h"
+#include "RgbRows.h"
+#include "Rle.h"
+
+#include <algorithm>
+
+namespace gfx {
+
+TBitmap BmpDecoder::decode(std::span<std::uint8_t const> file, std::uint64_t file_size)
+{
+    if (file_size == 0)
+        return {};
+    bmp::BmpHeader const header = bmp::parse_header(file);
+    bmp::Palette const palette = bmp::read_color_table(file, header, file_size);
+
+    // Only what the picture needs: bytes past that are never looked at.
+    std::span<std::uint8_t const> data;
+    if (header.pixel_offset < file.size()) {
+        data = file.subspan(std::size_t(header.pixel_offset));
+        data = data.first(std::size_t(std::min<std::uint64_t>(data.size(), header.bytes_needed() - header.pixel_offset)));
+    }
+
+    TBitmap picture;
+    picture.m_width = int(header.width);
+    picture.m_height = int(header.height);
+    picture.m_format = header.format();
+    picture.m_pixels.resize(std::size_t(header.width) * header.height);
+    Pixel* pixels = picture.m_pixels.data();
+
+    using bmp::convert_rows;
+    if (header.compression == BmpCompression::Rle8 || header.compression == BmpCompression::Rle4) {
+        bmp::decode_rle(data, header, palette, pixels);
+    } else if (header.bits_per_pixel <= 8) {
+        convert_rows(data, header, pixels, bmp::IndexedRows(palette, header.bits_per_pixel));
+    } else if (header.bits_per_pixel == 24) {
+        convert_rows(data, header, pixels, bmp::Rgb24Rows {});
+    } else if (header.bits_per_pixel == 32 && header.masks.red == 0xFF0000 && header.masks.green == 0xFF00
+        && header.masks.blue == 0xFF) {
+        convert_rows(data, header, pixels, bmp::Rgb32Rows {});
+    } else {
+        convert_rows(data, header, pixels, bmp::BitFieldRows(header.masks, header.bits_per_pixel));
+    }
+    return picture;
+}
+
+}

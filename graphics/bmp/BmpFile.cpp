@@ -1,0 +1,140 @@
+#include "BmpFile.h"
+
+#include "BmpDecoder.h"
+#include "BmpHeader.h"
+
+#include <graphics/Error.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gfx::bmp {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor() { ::close(m_fd); }
+    FileDescriptor(FileDescriptor const&) = delete;
+    FileDescriptor& operator=(FileDescriptor const&) = delete;
+
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads up to `count` bytes at `offset`; fewer only at the end of the file.
+std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd, out + done, count - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw BitmapError(ErrorCause::ReadError);
+        }
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+// File bytes are read into a buffer kept from one load to the next: the program loads the
+// same pictures on every frame, and a fresh buffer each time costs more in page faults
+// than the read itself. Larger files get a buffer of their own.
+constexpr std::size_t max_kept_buffer = std::size_t(16) << 20;
+
+// Page-aligned, so that the kernel copies each byte to the same offset within a page as it
+// has in the file: copies between buffers misaligned to each other ran several times slower.
+constexpr std::size_t page = 4096;
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using ReadBuffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+ReadBuffer allocate_read_buffer(std::size_t size)
+{
+    void* p = std::aligned_alloc(page, (size + page - 1) / page * page);
+    if (!p)
+        throw std::bad_alloc();
+    return ReadBuffer(static_cast<std::uint8_t*>(p));
+}
+
+std::uint8_t* read_buffer(std::size_t size, ReadBuffer& own)
+{
+    thread_local ReadBuffer kept;
+    thread_local std::size_t kept_size = 0;
+    if (size > max_kept_buffer) {
+        own = allocate_read_buffer(size);
+        return own.get();
+    }
+    if (kept_size < size) {
+        kept.reset();
+        kept = allocate_read_buffer(size);
+        kept_size = size;
+    }
+    return kept.get();
+}
+
+int open_read_only(std::string const& file_name)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    for (;;) {
+        int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+}
+
+TBitmap load_bmp_file(std::string const& file_name)
+{
+    int fd = open_read_only(file_name);
+    if (fd < 0)
+        throw BitmapError(ErrorCause::CannotOpen, file_name);
+    FileDescriptor file(fd);
+
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw BitmapError(ErrorCause::CannotOpen, file_name);
+    std::uint64_t file_size = std::uint64_t(status.st_size);
+    if (file_size == 0)
+        return {};
+
+    // The headers first, to learn how much of the file the picture needs.
+    std::uint8_t prefix[max_header_bytes];
+    std::size_t prefix_size = read_at(file.get(), prefix, std::size_t(std::min<std::uint64_t>(file_size, sizeof prefix)), 0);
+    if (prefix_size < sizeof prefix)
+        file_size = prefix_size; // the file ends here, whatever fstat said
+    if (file_size == 0)
+        return {};
+    BmpHeader header = parse_header({ prefix, prefix_size });
+
+    std::size_t needed = std::size_t(std::clamp<std::uint64_t>(header.bytes_needed(), prefix_size, file_size));
+    ReadBuffer own;
+    std::uint8_t* bytes = read_buffer(needed, own);
+    std::memcpy(bytes, prefix, prefix_size);
+    std::size_t got = prefix_size + read_at(file.get(), bytes + prefix_size, needed - prefix_size, prefix_size);
+    if (got < needed)
+        file_size = got; // the file shrank since fstat
+    return BmpDecoder::decode({ bytes, got }, file_size);
+}
+
+}

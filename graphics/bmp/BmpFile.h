@@ -1,0 +1,14 @@
+#pragma once
+
+#include <graphics/Bitmap.h>
+
+#include <string>
+
+namespace gfx::bmp {
+
+// Opens `file_name` read-only, exactly as given, reads the headers, then only the part of
+// the file the picture needs, closes the file and decodes. Throws BitmapError: CannotOpen
+// (with the name as given) for a file that is missing, unreadable or not a regular file.
+TBitmap load_bmp_file(std::string const& file_name);
+
+}

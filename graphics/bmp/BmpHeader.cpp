@@ -1,0 +1,261 @@
+#include "BmpHeader.h"
+
+#include "ByteReader.h"
+
+#include <graphics/Error.h>
+
+#include <algorithm>
+#include <bit>
+
+namespace gfx::bmp {
+
+namespace {
+
+// Limits of what the system would create: each side at most 65,535 pixels and at most
+// 2^26 pixels in all (a 256 MB picture).
+constexpr std::uint64_t max_side = 65535;
+constexpr std::uint64_t max_pixels = std::uint64_t(1) << 26;
+
+constexpr std::size_t file_header_size = 14;
+
+// Compression values of the info header.
+constexpr std::uint32_t bi_rgb = 0;
+constexpr std::uint32_t bi_rle8 = 1;
+constexpr std::uint32_t bi_rle4 = 2;
+constexpr std::uint32_t bi_bitfields = 3; // Huffman 1D in an OS/2 2.x header
+constexpr std::uint32_t bi_alphabitfields = 6;
+
+enum class HeaderKind {
+    Os2Core, // 12 bytes: 16-bit sizes, 3-byte colour entries
+    Os2V2,   // 16 to 64 bytes, possibly cut after any field; 3 and 4 mean Huffman and RLE24
+    Windows, // 40, 52 (RGB masks), 56 (and alpha), 108 (V4), 124 (V5)
+};
+
+[[noreturn]] void invalid()
+{
+    throw BitmapError(ErrorCause::InvalidBitmap);
+}
+
+[[noreturn]] void cut_short()
+{
+    throw BitmapError(ErrorCause::ReadError);
+}
+
+bool kind_of(std::uint32_t header_size, HeaderKind& kind)
+{
+    switch (header_size) {
+    case 12:
+        kind = HeaderKind::Os2Core;
+        return true;
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+        kind = HeaderKind::Windows;
+        return true;
+    default:
+        if (header_size >= 16 && header_size <= 64) {
+            kind = HeaderKind::Os2V2;
+            return true;
+        }
+        return false;
+    }
+}
+
+bool is_contiguous(std::uint32_t mask)
+{
+    if (mask == 0)
+        return true;
+    std::uint32_t shifted = mask >> std::countr_zero(mask);
+    return (shifted & (shifted + 1)) == 0;
+}
+
+bool masks_fit(ChannelMasks const& m, std::uint32_t bits_per_pixel)
+{
+    std::uint32_t limit = bits_per_pixel == 32 ? 0xFFFFFFFFu : (1u << bits_per_pixel) - 1;
+    for (std::uint32_t mask : { m.red, m.green, m.blue }) {
+        if ((mask & ~limit) != 0 || !is_contiguous(mask))
+            return false;
+    }
+    return true;
+}
+
+ChannelMasks default_masks(std::uint32_t bits_per_pixel)
+{
+    if (bits_per_pixel == 16)
+        return { 0x7C00, 0x03E0, 0x001F };
+    return { 0xFF0000, 0x00FF00, 0x0000FF };
+}
+
+}
+
+std::uint64_t BmpHeader::bytes_needed() const
+{
+    std::uint64_t table_end = color_table_offset + std::uint64_t(color_table_used) * color_entry_size;
+    std::uint64_t pixel_bytes = 0;
+    if (compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4) {
+        // Every useful RLE item advances the position by a pixel, a row or to the end, and
+        // none takes more than 4 bytes; a stream longer than this only repeats no-ops, and
+        // what follows is treated as missing.
+        pixel_bytes = 4 * (std::uint64_t(width) * height + height + 2);
+    } else {
+        pixel_bytes = row_stride * (height - 1) + row_bytes;
+    }
+    return std::max(table_end, pixel_offset + pixel_bytes);
+}
+
+BmpFormat BmpHeader::format() const
+{
+    BmpFormat f;
+    f.bits_per_pixel = int(bits_per_pixel);
+    f.compression = compression;
+    f.top_down = top_down;
+    if (bits_per_pixel == 16 || bits_per_pixel == 32) {
+        f.red_mask = masks.red;
+        f.green_mask = masks.green;
+        f.blue_mask = masks.blue;
+    }
+    return f;
+}
+
+BmpHeader parse_header(std::span<std::uint8_t const> file)
+{
+    ByteReader reader(file);
+
+    ByteReader file_header = reader.split(file_header_size);
+    if (reader.is_short())
+        cut_short();
+    if (file_header.u8() != 'B' || file_header.u8() != 'M')
+        invalid();
+    file_header.skip(4 + 4); // bfSize: often wrong, and the real size is known; reserved
+    std::uint32_t pixel_offset = file_header.u32();
+
+    std::uint32_t header_size = ByteReader(reader).u32();
+    if (reader.remaining() < 4)
+        cut_short();
+    HeaderKind kind;
+    if (!kind_of(header_size, kind))
+        invalid();
+    // Fields past the end of a shortened OS/2 2.x header read as zero, their default.
+    ByteReader info = reader.split(header_size);
+    if (reader.is_short())
+        cut_short();
+    info.skip(4);
+
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t planes = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = bi_rgb;
+    std::uint32_t colors_used = 0;
+    ChannelMasks header_masks;
+    if (kind == HeaderKind::Os2Core) {
+        width = info.u16();
+        height = info.u16();
+        planes = info.u16();
+        bits = info.u16();
+    } else {
+        width = info.i32();
+        // OS/2 2.x stores the height unsigned and has no top-down rows.
+        height = kind == HeaderKind::Os2V2 ? std::int64_t(info.u32()) : std::int64_t(info.i32());
+        planes = info.u16();
+        bits = info.u16();
+        compression = info.u32();
+        info.skip(4 + 4 + 4); // biSizeImage: not trusted; resolutions
+        colors_used = info.u32();
+        info.skip(4); // biClrImportant
+        if (header_size >= 52) {
+            header_masks.red = info.u32();
+            header_masks.green = info.u32();
+            header_masks.blue = info.u32();
+        }
+    }
+
+    if (planes != 1)
+        invalid();
+
+    BmpHeader h;
+    h.bits_per_pixel = bits;
+    switch (bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        invalid();
+    }
+
+    bool const windows = kind == HeaderKind::Windows;
+    switch (compression) {
+    case bi_rgb:
+        h.compression = BmpCompression::None;
+        break;
+    case bi_rle8:
+        h.compression = BmpCompression::Rle8;
+        if (bits != 8)
+            invalid();
+        break;
+    case bi_rle4:
+        h.compression = BmpCompression::Rle4;
+        if (bits != 4)
+            invalid();
+        break;
+    case bi_bitfields:
+    case bi_alphabitfields:
+        if (!windows || (bits != 16 && bits != 32))
+            invalid();
+        h.compression = BmpCompression::BitFields;
+        break;
+    default: // JPEG or PNG inside, OS/2 RLE24, or unknown
+        invalid();
+    }
+
+    if (width <= 0 || height == 0)
+        invalid();
+    h.top_down = height < 0;
+    std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+    std::uint64_t columns = std::uint64_t(width);
+    if (columns > max_side || rows > max_side || columns * rows > max_pixels)
+        invalid();
+    if (h.top_down && h.compression != BmpCompression::None && h.compression != BmpCompression::BitFields)
+        invalid();
+    h.width = std::uint32_t(columns);
+    h.height = std::uint32_t(rows);
+
+    std::uint64_t table_offset = file_header_size + std::uint64_t(header_size);
+    if (h.compression == BmpCompression::BitFields) {
+        if (header_size == 40) {
+            // The masks follow a 40-byte header, before the colour table.
+            std::size_t mask_bytes = compression == bi_alphabitfields ? 16 : 12;
+            ByteReader masks = reader.split(mask_bytes);
+            if (reader.is_short())
+                cut_short();
+            header_masks.red = masks.u32();
+            header_masks.green = masks.u32();
+            header_masks.blue = masks.u32();
+            table_offset += mask_bytes;
+        }
+        h.masks = header_masks;
+        if (!masks_fit(h.masks, bits))
+            invalid();
+    } else if (bits == 16 || bits == 32) {
+        h.masks = default_masks(bits);
+    }
+
+    h.color_table_offset = table_offset;
+    h.color_entry_size = kind == HeaderKind::Os2Core ? 3 : 4;
+    std::uint64_t full_table = bits <= 8 ? std::uint64_t(1) << bits : 0;
+    h.color_table_declared = colors_used != 0 ? colors_used : full_table;
+    h.color_table_used = std::uint32_t(std::min(h.color_table_declared, full_table));
+
+    h.pixel_offset = pixel_offset;
+    h.row_bytes = (columns * bits + 7) / 8;
+    h.row_stride = (columns * bits + 31) / 32 * 4;
+    return h;
+}
+
+}

@@ -1,0 +1,33 @@
+#include "ColorTable.h"
+
+#include "ByteReader.h"
+
+#include <graphics/Error.h>
+
+namespace gfx::bmp {
+
+Palette read_color_table(std::span<std::uint8_t const> file, BmpHeader const& header, std::uint64_t file_size)
+{
+    if (header.color_table_end() > file_size)
+        throw BitmapError(ErrorCause::ReadError);
+
+    Palette palette {};
+    if (header.color_table_used == 0)
+        return palette;
+    if (header.color_table_offset > file.size())
+        throw BitmapError(ErrorCause::ReadError);
+    ByteReader reader(file.subspan(std::size_t(header.color_table_offset)));
+    for (std::uint32_t i = 0; i < header.color_table_used; ++i) {
+        std::uint8_t blue = reader.u8();
+        std::uint8_t green = reader.u8();
+        std::uint8_t red = reader.u8();
+        if (header.color_entry_size == 4)
+            reader.skip(1); // reserved
+        palette[i] = make_pixel(red, green, blue);
+    }
+    if (reader.is_short())
+        throw BitmapError(ErrorCause::ReadError);
+    return palette;
+}
+
+}

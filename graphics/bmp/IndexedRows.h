@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ColorTable.h"
+
+#include <graphics/Color.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gfx::bmp {
+
+// Rows of 1-, 4- or 8-bit colour-table indices, the leftmost pixel in the highest bits.
+class IndexedRows {
+public:
+    IndexedRows(Palette const& palette, std::uint32_t bits_per_pixel)
+        : m_palette(palette)
+        , m_bits(bits_per_pixel)
+    {
+    }
+
+    std::uint32_t bits_per_pixel() const { return m_bits; }
+    void operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const;
+
+private:
+    Palette const& m_palette;
+    std::uint32_t m_bits;
+};
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <graphics/Color.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gfx::bmp {
+
+// Rows of 24-bit pixels stored blue, green, red.
+struct Rgb24Rows {
+    static constexpr std::uint32_t bits_per_pixel() { return 24; }
+    void operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const;
+};
+
+// Rows of 32-bit pixels stored blue, green, red and an unused (or alpha) byte, the layout
+// of our pixels apart from the top byte.
+struct Rgb32Rows {
+    static constexpr std::uint32_t bits_per_pixel() { return 32; }
+    void operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const;
+};
+
+}

@@ -1,0 +1,76 @@
+#include "support/BmpBuilder.h"
+#include "support/MalformedBmps.h"
+
+#include <graphics/Bitmap.h>
+#include <graphics/Error.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bmptest::Bytes;
+using gfx::ErrorCause;
+
+char const* text_of(ErrorCause cause)
+{
+    switch (cause) {
+    case ErrorCause::CannotOpen:
+        return "Impossible d'ouvrir le fichier ";
+    case ErrorCause::ReadError:
+        return "Erreur de lecture du flux";
+    case ErrorCause::InvalidBitmap:
+        return "Image bitmap incorrecte";
+    }
+    return "";
+}
+
+TEST(BmpErrors, EachMalformedFileGivesItsCauseAndExactMessage)
+{
+    for (bmptest::MalformedBmp const& c : bmptest::malformed_bmps()) {
+        SCOPED_TRACE(c.name);
+        try {
+            gfx::TBitmap::decode(c.bytes);
+            ADD_FAILURE() << "decoded without an error";
+        } catch (gfx::BitmapError const& error) {
+            EXPECT_EQ(error.cause(), c.cause);
+            EXPECT_EQ(error.message(), text_of(c.cause));
+            EXPECT_STREQ(error.what(), text_of(c.cause));
+        }
+    }
+}
+
+// Fields the loader does not trust must not turn a good file into an error.
+TEST(BmpErrors, IgnoredFieldsAndMissingPixelsAreNoError)
+{
+    struct Case {
+        char const* name;
+        Bytes bytes;
+    };
+    Bytes valid = bmptest::valid_pal8();
+    Case const cases[] = {
+        { "no bytes at all", {} },
+        { "bfSize far too large", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).file_size_field(0x7FFFFFFF).build() },
+        { "bfSize too small", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).file_size_field(14).build() },
+        { "biSizeImage far too large", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).image_size_field(0x7EEEEEEE).build() },
+        { "pixel data cut short", bmptest::cut(valid, valid.size() - 5) },
+        { "no pixel data", bmptest::cut(valid, 14 + 40 + 16) },
+        { "pixel offset past the end", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).pixel_offset(0xFFFFFFF0).build() },
+        { "65535 x 1", bmptest::BmpBuilder(65535, 1, 8).palette({ 0 }).build() },
+        { "1 x 65535 top-down", bmptest::BmpBuilder(1, -65535, 8).palette({ 0 }).build() },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NO_THROW(gfx::TBitmap::decode(c.bytes));
+    }
+}
+
+// The largest picture the system creates: 2^26 pixels.
+TEST(BmpErrors, ExactlyTwoToThe26PixelsLoads)
+{
+    gfx::TBitmap picture = gfx::TBitmap::decode(bmptest::BmpBuilder(8192, 8192, 8).palette({ 0x102030 }).build());
+    EXPECT_EQ(picture.width(), 8192);
+    EXPECT_EQ(picture.height(), 8192);
+    EXPECT_EQ(picture.pixel(8191, 0), 0u); // no pixel data: black
+}
+
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <graphics/Bitmap.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bmptest {
+
+// Compares a picture with expected 0xRRGGBB pixels, top row first; on a mismatch prints
+// both as hex grids so the wrong pixel shows.
+inline testing::AssertionResult has_pixels(gfx::TBitmap const& picture, int width, int height, std::vector<std::uint32_t> const& expected)
+{
+    if (picture.width() != width || picture.height() != height)
+        return testing::AssertionFailure() << "size " << picture.width() << " x " << picture.height() << ", expected " << width << " x " << height;
+    bool same = true;
+    std::string actual_text, expected_text;
+    char cell[16];
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t a = picture.pixel(x, y);
+            std::uint32_t e = expected.at(std::size_t(y * width + x));
+            same = same && a == e;
+            std::snprintf(cell, sizeof cell, "%06X%c", unsigned(a), a == e ? ' ' : '*');
+            actual_text += cell;
+            std::snprintf(cell, sizeof cell, "%06X ", unsigned(e));
+            expected_text += cell;
+        }
+        actual_text += '\n';
+        expected_text += '\n';
+    }
+    if (same)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pixels (* = wrong):\n" << actual_text << "expected:\n" << expected_text;
+}
+
+}
