@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VARNHOLM_ASSETS_DIR
-#define VARNHOLM_ASSETS_DIR "assets"
-#endif
-
 namespace {
 
 using bmptest::BmpBuilder;
@@ -168,22 +164,5 @@ void BM_load_statue_sized_240x330_24bit(benchmark::State& state) { load(state, f
 void BM_load_model_view_sized_400x240_8bit(benchmark::State& state) { load(state, files().model_view_sized); }
 BENCHMARK(BM_load_statue_sized_240x330_24bit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_load_model_view_sized_400x240_8bit)->Unit(benchmark::kMicrosecond);
-
-// The default pictures themselves, when they are there.
-void load_asset(benchmark::State& state, char const* file_name)
-{
-    std::filesystem::path path = std::filesystem::path(VARNHOLM_ASSETS_DIR) / file_name;
-    if (!std::filesystem::exists(path)) {
-        state.SkipWithError(("no " + path.string()).c_str());
-        for (auto _ : state) {
-        }
-        return;
-    }
-    load(state, path.string());
-}
-void BM_load_VHstatueliberte3(benchmark::State& state) { load_asset(state, "VHstatueliberte3.bmp"); }
-void BM_load_vuetresbeaumodele2(benchmark::State& state) { load_asset(state, "vuetresbeaumodele2.bmp"); }
-BENCHMARK(BM_load_VHstatueliberte3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_load_vuetresbeaumodele2)->Unit(benchmark::kMicrosecond);
 
 }

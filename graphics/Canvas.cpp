@@ -96,7 +96,8 @@ std::int32_t shrunk_first_source(i64 k, i64 source, i64 dest)
 PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
     : m_width(std::max(width, 0))
     , m_height(std::max(height, 0))
-    , m_pixels(std::size_t(m_width) * std::size_t(m_height), fill)
+    , m_stride(m_width + 16)
+    , m_pixels(std::size_t(m_stride) * std::size_t(m_height), fill)
 {
 }
 

@@ -32,20 +32,23 @@ struct PixelView {
     Pixel* row(int y) const { return data + std::ptrdiff_t(y) * stride; }
 };
 
-// An owned image, for drawing without a display.
+// An owned image, for drawing without a display. Rows are a cache line longer than the
+// picture: with a power-of-two row length (1024 pixels is 4 KiB) every pixel of a vertical
+// line would fall into the same cache sets, and such lines ran several times slower.
 class PixelBuffer {
 public:
     PixelBuffer(int width, int height, Pixel fill = 0);
 
-    PixelView view() { return { m_pixels.data(), m_width, m_height, m_width }; }
+    PixelView view() { return { m_pixels.data(), m_width, m_height, m_stride }; }
     int width() const { return m_width; }
     int height() const { return m_height; }
-    Pixel pixel(int x, int y) const { return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
-    Pixel const* row(int y) const { return m_pixels.data() + std::size_t(y) * std::size_t(m_width); }
+    Pixel pixel(int x, int y) const { return row(y)[x]; }
+    Pixel const* row(int y) const { return m_pixels.data() + std::ptrdiff_t(y) * m_stride; }
 
 private:
     int m_width;
     int m_height;
+    std::ptrdiff_t m_stride;
     std::vector<Pixel> m_pixels;
 };
 

@@ -4,7 +4,7 @@
 
 #include <graphics/Bitmap.h>
 #include <graphics/Error.h>
-#include "support/ReferencePng.h"
+#include <png/Png.h>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ int tolerance_for(gfx::BmpFormat const& f)
 }
 
 // Rows [first_row, last_row) compared where the reference is opaque; empty when equal.
-std::string compare(gfx::TBitmap const& picture, bmptest::ReferenceImage const& ref, int tolerance, int first_row = 0, int last_row = -1)
+std::string compare(gfx::TBitmap const& picture, png::Image const& ref, int tolerance, int first_row = 0, int last_row = -1)
 {
     if (picture.width() != ref.width || picture.height() != ref.height)
         return "size " + std::to_string(picture.width()) + "x" + std::to_string(picture.height()) + " vs " + std::to_string(ref.width) + "x" + std::to_string(ref.height);
@@ -91,15 +91,15 @@ std::string compare(gfx::TBitmap const& picture, bmptest::ReferenceImage const& 
     return {};
 }
 
-std::optional<bmptest::ReferenceImage> reference(std::string const& name)
+std::optional<png::Image> reference(std::string const& name)
 {
-    return bmptest::read_reference_png((suite / "ref" / name).string());
+    return png::read_rgba((suite / "ref" / name).string());
 }
 
 bool matches_any(gfx::TBitmap const& picture, std::vector<std::string> const& refs, std::string& why)
 {
     for (std::string const& name : refs) {
-        std::optional<bmptest::ReferenceImage> ref = reference(name);
+        std::optional<png::Image> ref = reference(name);
         if (!ref) {
             why += name + " unreadable; ";
             continue;
@@ -165,7 +165,7 @@ TEST(BmpSuite, ConformsToTheExpectations)
             }
             if (sound->second.empty())
                 continue;
-            std::optional<bmptest::ReferenceImage> ref = reference(sound->second);
+            std::optional<png::Image> ref = reference(sound->second);
             ASSERT_TRUE(ref);
             if (e.file == "b/shortfile.bmp") {
                 // 273 bytes: the 13 bottom rows of 16 bytes after the 62-byte headers are

@@ -130,6 +130,21 @@ TEST_F(RenderTool, FramesWritesAFailedFrameAsFarAsItGot)
     EXPECT_EQ(red(300, 700), 0);
 }
 
+TEST_F(RenderTool, CheckAndDecodeAreReachable)
+{
+    with_pictures();
+    Result check = run_tool("check VHstatueliberte3.bmp missing.bmp");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "VHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\nmissing.bmp: Impossible d'ouvrir le fichier missing.bmp.\n");
+    Result decode = run_tool("decode vuetresbeaumodele2.bmp model.png");
+    EXPECT_EQ(decode.status, 0) << decode.err;
+    auto image = png::read_rgba("model.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 3);
+    EXPECT_EQ(image->rgba[2], 250);
+}
+
 TEST_F(RenderTool, BadArgumentsAreRefusedClearly)
 {
     with_pictures();

@@ -20,7 +20,8 @@ struct Image {
     std::vector<std::uint8_t> rgba; // 8-bit RGBA, row-major, top-down
 };
 
-// Reads any PNG as 8-bit RGBA. Returns nothing if the file cannot be read as a PNG.
+// Reads any PNG as 8-bit RGBA samples as stored, without gamma conversion. Returns nothing
+// if the file cannot be read as a PNG.
 std::optional<Image> read_rgba(std::string const& path);
 
 }

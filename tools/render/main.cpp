@@ -1,7 +1,7 @@
 // varnholm-render: looks at and checks the animation without a display. It works in the
 // current directory, like the program, and loads the pictures from there.
 
-#include "FrameList.h"
+#include "Commands.h"
 #include "RenderCommands.h"
 
 #include <cstdio>
@@ -12,6 +12,8 @@ namespace {
 
 constexpr char usage[] = "usage: varnholm-render trace [--frames LIST]\n"
                          "       varnholm-render frames [--frames LIST] [--out DIR]\n"
+                         "       varnholm-render check FILE...\n"
+                         "       varnholm-render decode FILE OUT.png\n"
                          "LIST is frame numbers and ranges from 0 to 700, e.g. 0,40,360,500-510,700\n";
 
 }
@@ -27,6 +29,10 @@ int main(int argc, char** argv)
         return render::run_trace(argc - 1, argv + 1);
     if (command == "frames")
         return render::run_frames(argc - 1, argv + 1);
+    if (command == "check")
+        return render::run_check(argc - 1, argv + 1);
+    if (command == "decode")
+        return render::run_decode(argc - 1, argv + 1);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;
