@@ -21,7 +21,7 @@ public:
     WindowImage& operator=(WindowImage const&) = delete;
 
     gfx::PixelView pixels() const;
-    int width() const { return m_image->width; }
+    int width() const { return m_width; }
     int height() const { return m_image->height; }
     Transport transport() const { return m_segment ? Transport::SharedMemory : Transport::Request; }
 
@@ -32,6 +32,7 @@ public:
 
 private:
     Display* m_display;
+    int m_width;
     std::unique_ptr<SharedMemorySegment> m_segment;
     std::unique_ptr<gfx::Pixel[]> m_memory;
     XImage* m_image { nullptr };
