@@ -4,10 +4,15 @@ namespace x11 {
 
 namespace {
 
-// A put of this many pixels or more is flushed at once, so the server copies it while the
-// program goes on drawing; smaller ones cost the server little and ride along with the next
-// flush, saving a system call each. Either way every call is out by the frame's end.
-constexpr long flush_area = 256 * 256;
+long area_of(gfx::IntRect const& r)
+{
+    return long(r.width()) * r.height();
+}
+
+bool contains(gfx::IntRect const& outer, gfx::IntRect const& inner)
+{
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
 
 }
 
@@ -31,11 +36,20 @@ TCanvas::TCanvas(Connection const& connection, Window window, int width, int hei
     erase({ 0, 0, width, height }, background);
 }
 
+// Every call queues the put of its area at once; the queue goes out, and is waited for, in
+// `flush` at the end of each frame. A queued shared-memory put is copied by the server only
+// when it gets to it, from the pixels as they are then, so an area inside a put still in the
+// queue is already on its way: the clear of a frame carries the whole frame, and the server
+// copies the client area once per frame instead of three or four times. A plain put carries
+// its pixels in the request, so none is ever left out.
 void TCanvas::changed(gfx::IntRect const& area)
 {
+    bool shared = image->transport() == WindowImage::Transport::SharedMemory;
+    if (shared && m_unflushed && contains(m_queued, area))
+        return;
     image->put(m_window, m_gc, area);
-    if (long(area.width()) * area.height() >= flush_area)
-        m_connection.flush();
+    if (!m_unflushed || area_of(area) > area_of(m_queued))
+        m_queued = area;
     m_unflushed = true;
 }
 

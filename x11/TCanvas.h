@@ -24,8 +24,9 @@ struct CanvasTarget {
 }
 
 // The form's canvas: draws with the same canvas code as the headless renderer into an image
-// of the client area, and sends the part each call changed to the window straight away. The
-// server is not waited for per call; `flush` makes everything drawn so far visible.
+// of the client area, and queues the put of the part each call changed straight away. The
+// server is not waited for per call; `flush` sends the queue and makes everything drawn so
+// far visible.
 class TCanvas final : private detail::CanvasTarget, public animation::CanvasSurface {
 public:
     TCanvas(Connection const&, Window, int width, int height, gfx::Color background);
@@ -52,6 +53,7 @@ private:
     Window m_window;
     Gc m_gc;
     bool m_unflushed { false };
+    gfx::IntRect m_queued; // the largest put in the queue since the last flush
 };
 
 }
