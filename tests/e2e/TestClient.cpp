@@ -193,30 +193,27 @@ void TestClient::send(Window window, long mask, XEvent& event)
     XFlush(m_display);
 }
 
-void TestClient::send_key_press(Window window, unsigned long keysym)
+void TestClient::send_key_event(Window window, int type, unsigned long keysym)
 {
     XEvent event {};
-    event.xkey.type = KeyPress;
+    event.xkey.type = type;
     event.xkey.display = m_display;
     event.xkey.window = window;
     event.xkey.root = root();
     event.xkey.time = CurrentTime;
     event.xkey.same_screen = True;
     event.xkey.keycode = XKeysymToKeycode(m_display, KeySym(keysym));
-    send(window, KeyPressMask, event);
+    send(window, type == KeyPress ? KeyPressMask : KeyReleaseMask, event);
+}
+
+void TestClient::send_key_press(Window window, unsigned long keysym)
+{
+    send_key_event(window, KeyPress, keysym);
 }
 
 void TestClient::send_key_release(Window window, unsigned long keysym)
 {
-    XEvent event {};
-    event.xkey.type = KeyRelease;
-    event.xkey.display = m_display;
-    event.xkey.window = window;
-    event.xkey.root = root();
-    event.xkey.time = CurrentTime;
-    event.xkey.same_screen = True;
-    event.xkey.keycode = XKeysymToKeycode(m_display, KeySym(keysym));
-    send(window, KeyReleaseMask, event);
+    send_key_event(window, KeyRelease, keysym);
 }
 
 void TestClient::send_key(Window window, unsigned long keysym)

@@ -65,6 +65,7 @@ public:
 private:
     explicit TestClient(Display*);
     void send(Window, long mask, XEvent&);
+    void send_key_event(Window, int type, unsigned long keysym);
     Atom atom(char const* name) const { return XInternAtom(m_display, name, False); }
 
     Display* m_display;
