@@ -56,15 +56,20 @@ void BM_clear(benchmark::State& state)
 }
 BENCHMARK(BM_clear);
 
+// A drawing surface over a canvas of its own, as the renderer draws headless.
+struct HeadlessSurface {
+    gfx::PixelBuffer buffer { width, height };
+    gfx::Canvas canvas { buffer.view() };
+    animation::CanvasSurface surface { canvas };
+};
+
 void frame(benchmark::State& state, int n)
 {
     if (!enter_assets(state))
         return;
-    gfx::PixelBuffer buffer(width, height);
-    gfx::Canvas canvas(buffer.view());
-    animation::CanvasSurface surface(canvas);
+    HeadlessSurface target;
     for (auto _ : state) {
-        animation::draw_frame(surface, n);
+        animation::draw_frame(target.surface, n);
         benchmark::ClobberMemory();
     }
 }
@@ -101,11 +106,9 @@ void BM_whole_run(benchmark::State& state)
 {
     if (!enter_assets(state))
         return;
-    gfx::PixelBuffer buffer(width, height);
-    gfx::Canvas canvas(buffer.view());
-    animation::CanvasSurface surface(canvas);
+    HeadlessSurface target;
     for (auto _ : state) {
-        animation::play(surface, no_pause);
+        animation::play(target.surface, no_pause);
         benchmark::ClobberMemory();
     }
 }

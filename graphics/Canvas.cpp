@@ -233,13 +233,9 @@ IntRect Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
 
     Pixel pen = m_pen.to_pixel();
     Pixel brush = m_brush.to_pixel();
+    // Every edge lies between the ordered corners, so it fits in 32 bits.
     auto fill = [&](i64 l, i64 t, i64 r, i64 b, Pixel c) {
-        IntRect area = clip(l, t, r, b, width(), height());
-        if (area.is_empty())
-            return;
-        std::size_t count = std::size_t(area.width());
-        for (int y = area.top; y < area.bottom; ++y)
-            fill_span(m_target.row(y) + area.left, count, c);
+        fill_rect({ std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b) }, c);
     };
 
     if (w <= 2 || h <= 2 || pen == brush) {

@@ -644,13 +644,14 @@ TEST_F(WindowTest, PlayClickedDuringARunPlaysTheWholeRunOnceMore)
     EXPECT_TRUE(client_area_becomes(window, reference_frame(700, directory), "frame 700 of the headless renderer"));
 }
 
-struct CloseCase {
+// Whether something happens while the window is idle or while a run is under way.
+struct WhenCase {
     char const* name;
     bool during_run;
-    friend std::ostream& operator<<(std::ostream& out, CloseCase const& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, WhenCase const& c) { return out << c.name; }
 };
 
-class CloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> { };
+class CloseTest : public WindowTest, public ::testing::WithParamInterface<WhenCase> { };
 
 TEST_P(CloseTest, CloseRequestEndsTheProgramWithStatusZero)
 {
@@ -672,7 +673,7 @@ TEST_P(CloseTest, CloseRequestEndsTheProgramWithStatusZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(When, CloseTest,
-    ::testing::Values(CloseCase { "Idle", false }, CloseCase { "DuringARun", true }),
+    ::testing::Values(WhenCase { "Idle", false }, WhenCase { "DuringARun", true }),
     [](auto const& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WindowTest, ButtonScalesWithTheFontAtXftDpi120)
@@ -694,13 +695,7 @@ TEST_F(WindowTest, ButtonScalesWithTheFontAtXftDpi120)
         (ScreenRect { 20, 20, 110, 41 }));
 }
 
-struct LostCase {
-    char const* name;
-    bool during_run;
-    friend std::ostream& operator<<(std::ostream& out, LostCase const& c) { return out << c.name; }
-};
-
-class LostConnectionTest : public WindowTest, public ::testing::WithParamInterface<LostCase> { };
+class LostConnectionTest : public WindowTest, public ::testing::WithParamInterface<WhenCase> { };
 
 TEST_P(LostConnectionTest, EndsWithOneLineAndStatusOne)
 {
@@ -723,7 +718,7 @@ TEST_P(LostConnectionTest, EndsWithOneLineAndStatusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(When, LostConnectionTest,
-    ::testing::Values(LostCase { "Idle", false }, LostCase { "DuringARun", true }),
+    ::testing::Values(WhenCase { "Idle", false }, WhenCase { "DuringARun", true }),
     [](auto const& param_info) { return std::string(param_info.param.name); });
 
 // No server at all: nothing to skip for.
