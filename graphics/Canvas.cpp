@@ -101,8 +101,9 @@ PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
 {
 }
 
-Canvas::Canvas(PixelView target)
+Canvas::Canvas(PixelView target, FillMode fill_mode)
     : m_target(target)
+    , m_fill_mode(fill_mode)
 {
 }
 

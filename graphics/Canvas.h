@@ -60,7 +60,12 @@ private:
 // window can show it at once.
 class Canvas {
 public:
-    explicit Canvas(PixelView target);
+    // How fills treat pixels that the canvas's own earlier calls left in the fill's colour.
+    // `SkipKnown` leaves them alone, which holds only while nothing but this canvas writes to
+    // the target; `Plain` writes every pixel of every fill.
+    enum class FillMode { SkipKnown, Plain };
+
+    explicit Canvas(PixelView target, FillMode = FillMode::SkipKnown);
 
     int width() const { return m_target.width; }
     int height() const { return m_target.height; }
@@ -82,6 +87,7 @@ public:
 
 private:
     PixelView m_target;
+    FillMode m_fill_mode;
     Color m_pen { Color::rgb(0, 0, 0) };
     Color m_brush { Color::rgb(255, 255, 255) };
     std::int32_t m_x { 0 };

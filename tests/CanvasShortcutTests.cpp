@@ -1,0 +1,176 @@
+// A canvas that skips pixels it knows already hold a fill's colour must draw exactly what a
+// canvas that fills every pixel draws, call by call, and report the same changed areas.
+
+#include <graphics/Canvas.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gfx::Canvas;
+using gfx::Color;
+using gfx::IntRect;
+using gfx::Pixel;
+using gfx::PixelBuffer;
+
+constexpr Pixel sentinel = 0x00FF00FF;
+// Few colours, so that fills often meet pixels already in their colour.
+constexpr Color colors[] = { Color::rgb(0, 0, 0), Color::rgb(116, 113, 110), Color::rgb(128, 128, 128) };
+
+std::string first_difference(PixelBuffer const& a, PixelBuffer const& b)
+{
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(a.pixel(x, y)) + " instead of "
+                    + std::to_string(b.pixel(x, y));
+    return {};
+}
+
+gfx::TBitmap random_picture(std::mt19937& random, int width, int height)
+{
+    std::vector<Pixel> pixels(std::size_t(width) * std::size_t(height));
+    for (auto& p : pixels)
+        p = random() & 0xFFFFFF;
+    return gfx::TBitmap::from_pixels(width, height, pixels);
+}
+
+std::string describe(IntRect r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+}
+
+// Random calls of every kind, whole-canvas fills among them one in `clear_every` on average.
+void check_random_calls(int width, int height, unsigned seed, int clear_every)
+{
+    std::mt19937 random(seed);
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto coordinate = [&](int size) {
+        switch (between(0, 9)) {
+        case 0:
+            return between(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        case 1:
+            return between(-100000, 100000);
+        default:
+            return between(-3, size + 3);
+        }
+    };
+    std::vector<gfx::TBitmap> const pictures { gfx::TBitmap(), random_picture(random, 1, 1), random_picture(random, 3, 2),
+        random_picture(random, width, height), random_picture(random, width + 5, 3), random_picture(random, 7, height + 9) };
+
+    PixelBuffer fast_pixels(width, height, sentinel), plain_pixels(width, height, sentinel);
+    Canvas fast(fast_pixels.view(), Canvas::FillMode::SkipKnown), plain(plain_pixels.view(), Canvas::FillMode::Plain);
+    IntRect last_fill;
+    for (int step = 0; step < 400; ++step) {
+        std::string call;
+        auto both = [&](auto const& draw) {
+            IntRect a = draw(fast), b = draw(plain);
+            EXPECT_EQ(describe(a), describe(b)) << call;
+        };
+        Color pen = colors[between(0, 2)], brush = between(0, 2) ? pen : colors[between(0, 2)];
+        fast.set_pen_color(pen), plain.set_pen_color(pen);
+        fast.set_brush_color(brush), plain.set_brush_color(brush);
+        int kind = between(0, clear_every - 1) == 0 ? 0 : between(1, 7);
+        switch (kind) {
+        case 0: {
+            // Clears, as the frames do, or a fill of the whole canvas with any colour.
+            bool as_rectangle = between(0, 1);
+            call = as_rectangle ? "clear" : "whole fill";
+            both([&](Canvas& c) {
+                return as_rectangle ? c.rectangle(0, 0, width, height) : c.fill_rect({ 0, 0, width, height }, brush.to_pixel());
+            });
+            break;
+        }
+        case 1:
+        case 2: {
+            std::int32_t x1 = coordinate(width), y1 = coordinate(height), x2 = coordinate(width), y2 = coordinate(height);
+            call = "rectangle " + describe({ x1, y1, x2, y2 });
+            both([&](Canvas& c) { return c.rectangle(x1, y1, x2, y2); });
+            last_fill = { std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2) };
+            break;
+        }
+        case 3: {
+            IntRect r { coordinate(width), coordinate(height), coordinate(width), coordinate(height) };
+            call = "fill " + describe(r);
+            both([&](Canvas& c) { return c.fill_rect(r, brush.to_pixel()); });
+            break;
+        }
+        case 4: {
+            std::int32_t x0 = coordinate(width), y0 = coordinate(height), x1 = coordinate(width), y1 = coordinate(height);
+            call = "line " + describe({ x0, y0, x1, y1 });
+            fast.move_to(x0, y0), plain.move_to(x0, y0);
+            both([&](Canvas& c) { return c.line_to(x1, y1); });
+            break;
+        }
+        case 5: {
+            auto const& picture = pictures[std::size_t(between(0, int(pictures.size()) - 1))];
+            std::int32_t x = coordinate(width), y = coordinate(height);
+            call = "draw " + std::to_string(x) + "," + std::to_string(y);
+            both([&](Canvas& c) { return c.draw(x, y, picture); });
+            break;
+        }
+        default: {
+            // Any signs and sizes, now and then exactly over the last rectangle, as the grey
+            // box of an approach frame lies under its picture.
+            auto const& picture = pictures[std::size_t(between(0, int(pictures.size()) - 1))];
+            IntRect r { coordinate(width), coordinate(height), coordinate(width), coordinate(height) };
+            if (between(0, 2) == 0)
+                r = between(0, 1) ? last_fill : IntRect { last_fill.right, last_fill.top, last_fill.left, last_fill.bottom };
+            call = "stretch " + describe(r);
+            both([&](Canvas& c) { return c.stretch_draw(r.left, r.top, r.right, r.bottom, picture); });
+            break;
+        }
+        }
+        std::string d = first_difference(fast_pixels, plain_pixels);
+        ASSERT_EQ(d, "") << "step " << step << ", " << call;
+    }
+}
+
+TEST(CanvasShortcuts, RandomCallsDrawAsPlainFillsDo)
+{
+    struct Case {
+        char const* name;
+        int width, height;
+        int clear_every;
+    };
+    std::vector<Case> const cases {
+        { "1 x 1", 1, 1, 4 },
+        { "7 x 5, frequent clears", 7, 5, 6 },
+        { "33 x 17", 33, 17, 25 },
+        { "64 x 48, rare clears: many areas drawn between", 64, 48, 300 },
+        { "130 x 9", 130, 9, 40 },
+    };
+    for (auto const& c : cases) {
+        for (unsigned seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            check_random_calls(c.width, c.height, seed, c.clear_every);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// What the shortcuts rest on, by itself: after a clear, a fill in the clear's colour over
+// pixels drawn since must still paint them.
+TEST(CanvasShortcuts, FillInTheClearColourRepaintsWhatWasDrawnSince)
+{
+    PixelBuffer buffer(8, 4, sentinel);
+    Canvas canvas(buffer.view());
+    canvas.fill_rect({ 0, 0, 8, 4 }, 0);
+    canvas.set_pen_color(Color::rgb(1, 2, 3));
+    canvas.move_to(0, 1);
+    canvas.line_to(8, 1);
+    canvas.draw(5, 2, gfx::TBitmap::from_pixels(2, 1, { 7, 7 }));
+    canvas.fill_rect({ 0, 0, 8, 4 }, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(buffer.pixel(x, y), 0u) << x << "," << y;
+}
+
+}
