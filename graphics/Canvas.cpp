@@ -104,6 +104,7 @@ PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
 Canvas::Canvas(PixelView target, FillMode fill_mode)
     : m_target(target)
     , m_fill_mode(fill_mode)
+    , m_known(target.width, target.height)
 {
 }
 
@@ -112,9 +113,17 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
     IntRect r = clip(area.left, area.top, area.right, area.bottom, width(), height());
     if (r.is_empty())
         return r;
-    std::size_t count = std::size_t(r.width());
-    for (int y = r.top; y < r.bottom; ++y)
-        fill_span(m_target.row(y) + r.left, count, color);
+    auto fill = [&](IntRect const& part) {
+        std::size_t count = std::size_t(part.width());
+        for (int y = part.top; y < part.bottom; ++y)
+            fill_span(m_target.row(y) + part.left, count, color);
+    };
+    if (m_fill_mode == FillMode::Plain) {
+        fill(r);
+        return r;
+    }
+    for (IntRect const& part : m_known.fill(r, color))
+        fill(part);
     return r;
 }
 
@@ -132,7 +141,7 @@ void Canvas::move_to(std::int32_t x, std::int32_t y)
 // It is the classic error term e = 2|dminor| - |dmajor| with "step when e > 0, or e == 0
 // going negative", in closed form, which lets the clip solve for the first and last
 // visible k instead of walking from an off-canvas start.
-IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
+IntRect Canvas::draw_line(std::int32_t x, std::int32_t y)
 {
     i64 x0 = m_x, y0 = m_y;
     i64 dx = i64(x) - x0, dy = i64(y) - y0;
@@ -222,6 +231,11 @@ IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
     return unite(first_pixel, last_pixel);
 }
 
+IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
+{
+    return drawn(draw_line(x, y));
+}
+
 // The corners are ordered first; the outline runs along the inside of the half-open box
 // and the brush fills what is left. A 1x1 box draws nothing, as on the original platform.
 IntRect Canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
@@ -263,7 +277,7 @@ IntRect Canvas::draw(std::int32_t x, std::int32_t y, TBitmap const& picture)
         Pixel const* source = picture.row(int(row - i64(y))) + (area.left - i64(x));
         std::memcpy(m_target.row(row) + area.left, source, bytes);
     }
-    return area;
+    return drawn(area);
 }
 
 // A negative size mirrors: the destination then covers x1 + w + 1 .. x1 and is the plain
@@ -306,7 +320,7 @@ IntRect Canvas::stretch_draw(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
         previous_source_row = source_row;
         previous_row = out;
     }
-    return area;
+    return drawn(area);
 }
 
 }

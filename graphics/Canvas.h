@@ -2,25 +2,14 @@
 
 #include "Bitmap.h"
 #include "Color.h"
+#include "IntRect.h"
+#include "KnownPixels.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace gfx {
-
-// A half-open rectangle [left, right) x [top, bottom) of canvas pixels.
-struct IntRect {
-    std::int32_t left { 0 };
-    std::int32_t top { 0 };
-    std::int32_t right { 0 };
-    std::int32_t bottom { 0 };
-
-    bool is_empty() const { return left >= right || top >= bottom; }
-    std::int32_t width() const { return right - left; }
-    std::int32_t height() const { return bottom - top; }
-    friend bool operator==(IntRect const&, IntRect const&) = default;
-};
 
 // Pixels the canvas draws into but does not own (an X image, a shared-memory segment).
 struct PixelView {
@@ -86,8 +75,16 @@ public:
     IntRect fill_rect(IntRect area, Pixel color);
 
 private:
+    IntRect draw_line(std::int32_t x, std::int32_t y);
+    IntRect drawn(IntRect const& area)
+    {
+        m_known.drawn(area);
+        return area;
+    }
+
     PixelView m_target;
     FillMode m_fill_mode;
+    KnownPixels m_known;
     Color m_pen { Color::rgb(0, 0, 0) };
     Color m_brush { Color::rgb(255, 255, 255) };
     std::int32_t m_x { 0 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColorTable.h"
+#include "RowKernel.h"
 
 #include <graphics/Color.h>
 
@@ -12,9 +13,10 @@ namespace gfx::bmp {
 // Rows of 1-, 4- or 8-bit colour-table indices, the leftmost pixel in the highest bits.
 class IndexedRows {
 public:
-    IndexedRows(Palette const& palette, std::uint32_t bits_per_pixel)
+    IndexedRows(Palette const& palette, std::uint32_t bits_per_pixel, RowKernel kernel = RowKernel::Fastest)
         : m_palette(palette)
         , m_bits(bits_per_pixel)
+        , m_kernel(kernel)
     {
     }
 
@@ -24,6 +26,7 @@ public:
 private:
     Palette const& m_palette;
     std::uint32_t m_bits;
+    RowKernel m_kernel;
 };
 
 }

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef VARNHOLM_X86_ROW_KERNELS
 #include <tmmintrin.h>
-#define VARNHOLM_HAVE_SSSE3_PATH 1
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace gfx::bmp {
@@ -18,10 +20,16 @@ std::uint32_t load32(std::uint8_t const* p)
     return v; // little-endian host
 }
 
-void convert_24bit_scalar(std::uint8_t const* source, Pixel* destination, std::size_t x, std::size_t count)
+void convert_24bit_plain(std::uint8_t const* source, Pixel* destination, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x, source += 3)
+        destination[x] = Pixel(source[0]) | Pixel(source[1]) << 8 | Pixel(source[2]) << 16;
+}
+
+std::size_t convert_24bit_portable(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     // Four pixels from three little-endian words: B0G0R0B1 G1R1B2G2 R2B3G3R3.
-    source += 3 * x;
+    std::size_t x = 0;
     for (; x + 4 <= count; x += 4, source += 12) {
         std::uint32_t w0 = load32(source);
         std::uint32_t w1 = load32(source + 4);
@@ -31,11 +39,23 @@ void convert_24bit_scalar(std::uint8_t const* source, Pixel* destination, std::s
         destination[x + 2] = (w1 >> 16) | (w2 & 0xFF) << 16;
         destination[x + 3] = w2 >> 8;
     }
-    for (; x < count; ++x, source += 3)
+    return x;
+}
+
+void convert_32bit_plain(std::uint8_t const* source, Pixel* destination, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x, source += 4)
         destination[x] = Pixel(source[0]) | Pixel(source[1]) << 8 | Pixel(source[2]) << 16;
 }
 
-#ifdef VARNHOLM_HAVE_SSSE3_PATH
+std::size_t convert_32bit_portable(std::uint8_t const* source, Pixel* destination, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x)
+        destination[x] = load32(source + 4 * x) & 0xFFFFFF;
+    return count;
+}
+
+#ifdef VARNHOLM_X86_ROW_KERNELS
 // One byte shuffle spreads four 3-byte pixels over four words with a zero top byte. Each
 // step loads 16 bytes for 12, so it stops while 4 more bytes of the row remain.
 __attribute__((target("ssse3"))) std::size_t convert_24bit_ssse3(std::uint8_t const* source, Pixel* destination, std::size_t count)
@@ -48,14 +68,22 @@ __attribute__((target("ssse3"))) std::size_t convert_24bit_ssse3(std::uint8_t co
     }
     return x;
 }
+#endif
 
-bool have_ssse3()
+#ifdef __SSE2__
+// The stored layout is ours but for the top byte: a mask per four pixels. SSE2 is part of
+// every x86-64 processor; the plain loop is not vectorised at -O2.
+std::size_t convert_32bit_sse2(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
-    static bool const supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return supported;
+    __m128i const colour = _mm_set1_epi32(0xFFFFFF);
+    std::size_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + 4 * x));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + 4 * x + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), _mm_and_si128(a, colour));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x + 4), _mm_and_si128(b, colour));
+    }
+    return x;
 }
 #endif
 
@@ -64,17 +92,30 @@ bool have_ssse3()
 void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
 {
     std::size_t x = 0;
-#ifdef VARNHOLM_HAVE_SSSE3_PATH
-    if (have_ssse3())
+    if (kernel == RowKernel::Portable)
+        x = convert_24bit_portable(source, destination, count);
+#ifdef VARNHOLM_X86_ROW_KERNELS
+    else if (kernel == RowKernel::Fastest && cpu_has_ssse3())
         x = convert_24bit_ssse3(source, destination, count);
 #endif
-    convert_24bit_scalar(source, destination, x, count);
+    else if (kernel == RowKernel::Fastest)
+        x = convert_24bit_portable(source, destination, count);
+    convert_24bit_plain(source + 3 * x, destination + x, count - x);
 }
 
 void Rgb32Rows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
 {
-    for (std::size_t x = 0; x < count; ++x)
-        destination[x] = load32(source + 4 * x) & 0xFFFFFF;
+    std::size_t x = 0;
+    if (kernel == RowKernel::Fastest) {
+#ifdef __SSE2__
+        x = convert_32bit_sse2(source, destination, count);
+#else
+        x = convert_32bit_portable(source, destination, count);
+#endif
+    } else if (kernel == RowKernel::Portable) {
+        x = convert_32bit_portable(source, destination, count);
+    }
+    convert_32bit_plain(source + 4 * x, destination + x, count - x);
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowKernel.h"
+
 #include <graphics/Color.h>
 
 #include <cstddef>
@@ -11,6 +13,7 @@ namespace gfx::bmp {
 struct Rgb24Rows {
     static constexpr std::uint32_t bits_per_pixel() { return 24; }
     void operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const;
+    RowKernel kernel { RowKernel::Fastest };
 };
 
 // Rows of 32-bit pixels stored blue, green, red and an unused (or alpha) byte, the layout
@@ -18,6 +21,7 @@ struct Rgb24Rows {
 struct Rgb32Rows {
     static constexpr std::uint32_t bits_per_pixel() { return 32; }
     void operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const;
+    RowKernel kernel { RowKernel::Fastest };
 };
 
 }
