@@ -41,10 +41,11 @@ void BM_memset_baseline(benchmark::State& state)
 }
 BENCHMARK(BM_memset_baseline);
 
+// Every pixel of the clear written, as on a canvas that knows nothing of its pixels.
 void BM_clear(benchmark::State& state)
 {
     gfx::PixelBuffer buffer(width, height);
-    gfx::Canvas canvas(buffer.view());
+    gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::Plain);
     canvas.set_pen_color(animation::black);
     canvas.set_brush_color(animation::black);
     for (auto _ : state) {
@@ -56,10 +57,11 @@ void BM_clear(benchmark::State& state)
 }
 BENCHMARK(BM_clear);
 
-// A drawing surface over a canvas of its own, as the renderer draws headless.
+// A drawing surface over a canvas of its own, as the renderer draws headless: clears held
+// back, and the canvas flushed as each frame is done.
 struct HeadlessSurface {
     gfx::PixelBuffer buffer { width, height };
-    gfx::Canvas canvas { buffer.view() };
+    gfx::Canvas canvas { buffer.view(), gfx::Canvas::FillMode::HoldBackClears };
     animation::CanvasSurface surface { canvas };
 };
 
@@ -70,6 +72,7 @@ void frame(benchmark::State& state, int n)
     HeadlessSurface target;
     for (auto _ : state) {
         animation::draw_frame(target.surface, n);
+        target.canvas.flush();
         benchmark::ClobberMemory();
     }
 }
@@ -99,18 +102,25 @@ void BM_stretch_mirrored(benchmark::State& state)
 }
 BENCHMARK(BM_stretch_mirrored)->Unit(benchmark::kMicrosecond);
 
-void no_pause() { }
+gfx::Canvas* frame_canvas = nullptr;
+void flush_frame()
+{
+    frame_canvas->flush();
+}
 
-// The whole run as a press of Play draws it, pictures decoded every frame, without the pauses.
+// The whole run as a press of Play draws it, pictures decoded every frame, each frame
+// finished where the pause would be, without the pauses.
 void BM_whole_run(benchmark::State& state)
 {
     if (!enter_assets(state))
         return;
     HeadlessSurface target;
+    frame_canvas = &target.canvas;
     for (auto _ : state) {
-        animation::play(target.surface, no_pause);
+        animation::play(target.surface, flush_frame);
         benchmark::ClobberMemory();
     }
+    frame_canvas = nullptr;
 }
 BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
 

@@ -173,8 +173,8 @@ bool record_frame(FrameRecording& recording, int n)
     return true;
 }
 
-// Frame n's drawing alone, its picture already loaded, on a canvas that has just shown
-// the same frame.
+// Frame n's drawing alone, its picture already loaded, on a headless canvas (clears held
+// back, flushed at the frame's end) that has just shown the same frame.
 void BM_frame_without_load(benchmark::State& state)
 {
     if (!have_assets(state))
@@ -185,10 +185,11 @@ void BM_frame_without_load(benchmark::State& state)
         return;
     }
     gfx::PixelBuffer buffer(width, height);
-    gfx::Canvas canvas(buffer.view());
+    gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
     animation::CanvasSurface surface(canvas);
     for (auto _ : state) {
         recording.replay(surface);
+        canvas.flush();
         benchmark::ClobberMemory();
     }
 }

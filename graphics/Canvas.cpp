@@ -26,11 +26,19 @@ i128 ceil_div(i128 n, i128 d)
 
 static_assert(sizeof(wchar_t) == sizeof(Pixel), "spans are filled with wmemset");
 
-// C library's wmemset runs at memset speed, where a plain loop over 32-bit pixels is not
-// vectorised at -O2.
-void fill_span(Pixel* at, std::size_t count, Pixel color)
+// Fills `height` rows of `count` pixels. The C library's wmemset runs at memset speed, where
+// a plain loop over 32-bit pixels is not vectorised at -O2; but its call costs as much as a
+// few dozen stores, which is what the narrow columns that lines and edges leave take.
+void fill_rows(Pixel* at, std::ptrdiff_t stride, int height, std::size_t count, Pixel color)
 {
-    std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), count);
+    if (count <= 8) {
+        for (int y = 0; y < height; ++y, at += stride)
+            for (std::size_t x = 0; x < count; ++x)
+                at[x] = color;
+        return;
+    }
+    for (int y = 0; y < height; ++y, at += stride)
+        std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), count);
 }
 
 // A half-open area in 64-bit coordinates, clipped to a width x height target.
@@ -104,8 +112,15 @@ PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
 Canvas::Canvas(PixelView target, FillMode fill_mode)
     : m_target(target)
     , m_fill_mode(fill_mode)
-    , m_known(target.width, target.height)
+    , m_known(target.width, target.height,
+          fill_mode == FillMode::HoldBackClears ? KnownPixels::Clears::HeldBack : KnownPixels::Clears::Immediate)
 {
+}
+
+void Canvas::write(std::span<IntRect const> parts, Pixel color)
+{
+    for (IntRect const& part : parts)
+        fill_rows(m_target.row(part.top) + part.left, m_target.stride, part.height(), std::size_t(part.width()), color);
 }
 
 IntRect Canvas::fill_rect(IntRect area, Pixel color)
@@ -113,18 +128,32 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
     IntRect r = clip(area.left, area.top, area.right, area.bottom, width(), height());
     if (r.is_empty())
         return r;
-    auto fill = [&](IntRect const& part) {
-        std::size_t count = std::size_t(part.width());
-        for (int y = part.top; y < part.bottom; ++y)
-            fill_span(m_target.row(y) + part.left, count, color);
-    };
     if (m_fill_mode == FillMode::Plain) {
-        fill(r);
+        write({ &r, 1 }, color);
         return r;
     }
-    for (IntRect const& part : m_known.fill(r, color))
-        fill(part);
+    write(m_known.fill(r, color), color);
+    if (m_known.pending_too_scattered())
+        flush();
     return r;
+}
+
+// Every pixel of `area` was set by a line or a picture. A line sets only some, which is why
+// line_to settles the held-back clear under it first.
+IntRect Canvas::drawn(IntRect const& area)
+{
+    m_known.drawn(area);
+    if (m_known.pending_too_scattered())
+        flush();
+    return area;
+}
+
+void Canvas::flush()
+{
+    if (!m_known.holding())
+        return;
+    Pixel color = m_known.pending_color();
+    write(m_known.settle_all(), color);
 }
 
 void Canvas::move_to(std::int32_t x, std::int32_t y)
@@ -233,6 +262,13 @@ IntRect Canvas::draw_line(std::int32_t x, std::int32_t y)
 
 IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
 {
+    if (m_known.has_pending()) {
+        // The line's pixels lie in the box of its ends; the clear owed there goes first.
+        IntRect box = clip(std::min(m_x, x), std::min(m_y, y), i64(std::max(m_x, x)) + 1, i64(std::max(m_y, y)) + 1, width(), height());
+        Pixel color = m_known.pending_color();
+        if (!box.is_empty())
+            write(m_known.settle(box), color);
+    }
     return drawn(draw_line(x, y));
 }
 

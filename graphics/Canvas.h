@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace gfx {
@@ -49,10 +50,13 @@ private:
 // window can show it at once.
 class Canvas {
 public:
-    // How fills treat pixels that the canvas's own earlier calls left in the fill's colour.
-    // `SkipKnown` leaves them alone, which holds only while nothing but this canvas writes to
-    // the target; `Plain` writes every pixel of every fill.
-    enum class FillMode { SkipKnown, Plain };
+    // How fills treat the target. `SkipKnown` leaves alone pixels that the canvas's own
+    // earlier calls left in the fill's colour. `HoldBackClears` does that too, and holds back
+    // a clear (a fill of the whole target in the colour it was last filled with) so that only
+    // what later calls leave of it is written, by `flush` or when a line crosses it: the
+    // target is then right only after `flush`. Both hold only while nothing but this canvas
+    // writes to the target. `Plain` writes every pixel of every fill at once.
+    enum class FillMode { SkipKnown, HoldBackClears, Plain };
 
     explicit Canvas(PixelView target, FillMode = FillMode::SkipKnown);
 
@@ -74,13 +78,14 @@ public:
     // Solid fill of a half-open area with no outline, for erasing a background.
     IntRect fill_rect(IntRect area, Pixel color);
 
+    // Writes what a held-back clear still owes, so that every pixel of the target is as the
+    // calls so far drew it. Call before reading the target; cheap when nothing is owed.
+    void flush();
+
 private:
     IntRect draw_line(std::int32_t x, std::int32_t y);
-    IntRect drawn(IntRect const& area)
-    {
-        m_known.drawn(area);
-        return area;
-    }
+    void write(std::span<IntRect const> parts, Pixel color);
+    IntRect drawn(IntRect const& area);
 
     PixelView m_target;
     FillMode m_fill_mode;

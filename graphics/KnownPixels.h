@@ -9,34 +9,80 @@
 
 namespace gfx {
 
-// What a canvas knows of its target's pixels without reading them. Once the whole target has
-// been filled with one colour, the ground, every pixel outside the areas drawn since still
-// holds it, so a later fill in the ground colour (the next frame's clear) has only those
-// areas to write. True only while nothing but the canvas writes to the target.
+// What a canvas knows of its target's pixels without reading them, and which of them still
+// owe a held-back clear. Once the whole target has been filled with one colour, the ground,
+// every pixel holds it except inside areas drawn since; areas later filled solid are known to
+// hold their colour. A fill then writes only pixels that do not already hold its colour. With
+// clears held back, a later fill of the whole target in the ground colour writes nothing at
+// once: later fills and pictures cover most of what it would have repainted, and what they
+// leave is settled when asked for. True only while nothing but the canvas writes to the target.
 class KnownPixels {
 public:
-    KnownPixels(int width, int height)
+    enum class Clears { Immediate, HeldBack };
+
+    KnownPixels(int width, int height, Clears clears)
         : m_width(width)
         , m_height(height)
+        , m_clears(clears)
     {
     }
 
     // The parts of `area` (clipped to the target, not empty) that a fill with `color` has to
-    // write: all of it, or only where it meets the areas drawn since the target last held
-    // `color` throughout. The fill counts as done.
+    // write now; the fill counts as done. The parts may overlap.
     std::span<IntRect const> fill(IntRect const& area, Pixel color);
 
-    // Something other than a fill changed pixels inside `area`.
+    // Something other than a fill changed pixels inside `area`. Unless it set every pixel of
+    // `area`, whatever of `area` owed the held-back clear must have been settled first.
     void drawn(IntRect const& area);
 
+    // The parts of `area` that still owe the held-back clear, to be written now with
+    // pending_color(); afterwards nothing in `area` is owed.
+    std::span<IntRect const> settle(IntRect const& area);
+    // Everything still owed.
+    std::span<IntRect const> settle_all();
+    bool has_pending() const { return !m_pending.empty(); }
+    // A clear is held back and not yet settled, even if later calls left it nothing to do.
+    bool holding() const { return m_holding; }
+    // The held-back clear has split into so many pieces that keeping track costs more than
+    // settling it.
+    bool pending_too_scattered() const;
+    Pixel pending_color() const { return m_pending_color; }
+
 private:
-    void uncover(IntRect const& area);
+    // Drawn before the held-back clear, or since: what was drawn before and is not drawn over
+    // again is repainted by the clear, so it is forgotten once the clear is settled.
+    enum class Drawn { BeforeClear, Since };
+    struct Unknown {
+        IntRect area;
+        Drawn drawn;
+    };
+    struct Solid {
+        IntRect area;
+        Pixel color;
+        Drawn drawn;
+    };
+
+    void reset(Pixel ground);
+    void hold_back(Pixel color);
+    void now_holds(IntRect const& area, Pixel color, Drawn);
+    void add_unknown(IntRect const& area, Drawn);
+    void add_solid(IntRect const& area, Pixel color, Drawn);
 
     int m_width;
     int m_height;
+    Clears m_clears;
     std::optional<Pixel> m_ground;
-    std::vector<IntRect> m_drawn; // since the ground was laid; they may overlap
-    std::vector<IntRect> m_to_write;
+    // Pixels that may differ from the ground; they may overlap each other.
+    std::vector<Unknown> m_unknown;
+    // Pixels known to hold one colour, whatever m_unknown says; two of different colours never
+    // overlap.
+    std::vector<Solid> m_solid;
+    // Pixels that hold the ground colour as far as the calls go, but not yet in memory: the
+    // held-back clear. Always exact: a pixel is in it only if it still owes the clear.
+    std::vector<IntRect> m_pending;
+    Pixel m_pending_color { 0 };
+    bool m_holding { false };
+    std::vector<IntRect> m_out;
 };
 
 }

@@ -1,5 +1,6 @@
 // A canvas that skips pixels it knows already hold a fill's colour must draw exactly what a
-// canvas that fills every pixel draws, call by call, and report the same changed areas.
+// canvas that fills every pixel draws, call by call, and report the same changed areas; one
+// that also holds back clears, whenever it is flushed.
 
 #include <graphics/Canvas.h>
 
@@ -64,25 +65,30 @@ void check_random_calls(int width, int height, unsigned seed, int clear_every)
     std::vector<gfx::TBitmap> const pictures { gfx::TBitmap(), random_picture(random, 1, 1), random_picture(random, 3, 2),
         random_picture(random, width, height), random_picture(random, width + 5, 3), random_picture(random, 7, height + 9) };
 
-    PixelBuffer fast_pixels(width, height, sentinel), plain_pixels(width, height, sentinel);
-    Canvas fast(fast_pixels.view(), Canvas::FillMode::SkipKnown), plain(plain_pixels.view(), Canvas::FillMode::Plain);
+    PixelBuffer fast_pixels(width, height, sentinel), held_pixels(width, height, sentinel), plain_pixels(width, height, sentinel);
+    Canvas fast(fast_pixels.view(), Canvas::FillMode::SkipKnown), held(held_pixels.view(), Canvas::FillMode::HoldBackClears);
+    Canvas plain(plain_pixels.view(), Canvas::FillMode::Plain);
+    Canvas* const canvases[] = { &fast, &held, &plain };
     IntRect last_fill;
     for (int step = 0; step < 400; ++step) {
         std::string call;
-        auto both = [&](auto const& draw) {
-            IntRect a = draw(fast), b = draw(plain);
-            EXPECT_EQ(describe(a), describe(b)) << call;
+        auto each = [&](auto const& draw) {
+            IntRect a = draw(fast), b = draw(held), c = draw(plain);
+            EXPECT_EQ(describe(a), describe(c)) << call;
+            EXPECT_EQ(describe(b), describe(c)) << call;
         };
         Color pen = colors[between(0, 2)], brush = between(0, 2) ? pen : colors[between(0, 2)];
-        fast.set_pen_color(pen), plain.set_pen_color(pen);
-        fast.set_brush_color(brush), plain.set_brush_color(brush);
+        for (Canvas* canvas : canvases) {
+            canvas->set_pen_color(pen);
+            canvas->set_brush_color(brush);
+        }
         int kind = between(0, clear_every - 1) == 0 ? 0 : between(1, 7);
         switch (kind) {
         case 0: {
             // Clears, as the frames do, or a fill of the whole canvas with any colour.
             bool as_rectangle = between(0, 1);
             call = as_rectangle ? "clear" : "whole fill";
-            both([&](Canvas& c) {
+            each([&](Canvas& c) {
                 return as_rectangle ? c.rectangle(0, 0, width, height) : c.fill_rect({ 0, 0, width, height }, brush.to_pixel());
             });
             break;
@@ -91,28 +97,29 @@ void check_random_calls(int width, int height, unsigned seed, int clear_every)
         case 2: {
             std::int32_t x1 = coordinate(width), y1 = coordinate(height), x2 = coordinate(width), y2 = coordinate(height);
             call = "rectangle " + describe({ x1, y1, x2, y2 });
-            both([&](Canvas& c) { return c.rectangle(x1, y1, x2, y2); });
+            each([&](Canvas& c) { return c.rectangle(x1, y1, x2, y2); });
             last_fill = { std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2) };
             break;
         }
         case 3: {
             IntRect r { coordinate(width), coordinate(height), coordinate(width), coordinate(height) };
             call = "fill " + describe(r);
-            both([&](Canvas& c) { return c.fill_rect(r, brush.to_pixel()); });
+            each([&](Canvas& c) { return c.fill_rect(r, brush.to_pixel()); });
             break;
         }
         case 4: {
             std::int32_t x0 = coordinate(width), y0 = coordinate(height), x1 = coordinate(width), y1 = coordinate(height);
             call = "line " + describe({ x0, y0, x1, y1 });
-            fast.move_to(x0, y0), plain.move_to(x0, y0);
-            both([&](Canvas& c) { return c.line_to(x1, y1); });
+            for (Canvas* canvas : canvases)
+                canvas->move_to(x0, y0);
+            each([&](Canvas& c) { return c.line_to(x1, y1); });
             break;
         }
         case 5: {
             auto const& picture = pictures[std::size_t(between(0, int(pictures.size()) - 1))];
             std::int32_t x = coordinate(width), y = coordinate(height);
             call = "draw " + std::to_string(x) + "," + std::to_string(y);
-            both([&](Canvas& c) { return c.draw(x, y, picture); });
+            each([&](Canvas& c) { return c.draw(x, y, picture); });
             break;
         }
         default: {
@@ -123,13 +130,20 @@ void check_random_calls(int width, int height, unsigned seed, int clear_every)
             if (between(0, 2) == 0)
                 r = between(0, 1) ? last_fill : IntRect { last_fill.right, last_fill.top, last_fill.left, last_fill.bottom };
             call = "stretch " + describe(r);
-            both([&](Canvas& c) { return c.stretch_draw(r.left, r.top, r.right, r.bottom, picture); });
+            each([&](Canvas& c) { return c.stretch_draw(r.left, r.top, r.right, r.bottom, picture); });
             break;
         }
         }
-        std::string d = first_difference(fast_pixels, plain_pixels);
-        ASSERT_EQ(d, "") << "step " << step << ", " << call;
+        ASSERT_EQ(first_difference(fast_pixels, plain_pixels), "") << "step " << step << ", " << call;
+        // A held-back clear is right only once flushed: now and then, so that several calls
+        // meet what is held back.
+        if (between(0, 5) == 0) {
+            held.flush();
+            ASSERT_EQ(first_difference(held_pixels, plain_pixels), "") << "held back, flushed after step " << step << ", " << call;
+        }
     }
+    held.flush();
+    EXPECT_EQ(first_difference(held_pixels, plain_pixels), "") << "held back, flushed at the end";
 }
 
 TEST(CanvasShortcuts, RandomCallsDrawAsPlainFillsDo)

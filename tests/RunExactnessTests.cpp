@@ -1,7 +1,8 @@
-// The headless canvas's shortcuts against a canvas that fills every pixel of every fill: whole
-// runs drawn through both must leave the same pixels after every frame, after a run that
-// stops at a failed load, and over several runs on one canvas, and must tell a window about
-// the same changed areas.
+// The canvas's shortcuts against a canvas that fills every pixel of every fill: whole runs
+// drawn through each must leave the same pixels after every frame (for a canvas that holds
+// back clears, once flushed at the frame's end, as the headless renderer does), after a run
+// that stops at a failed load, and over several runs on one canvas, and must tell a window
+// about the same changed areas.
 
 #include "support/ScratchDir.h"
 
@@ -54,6 +55,7 @@ public:
     }
 
     gfx::PixelBuffer const& pixels() const { return buffer; }
+    void flush() { OwnCanvas::canvas.flush(); }
     std::vector<gfx::IntRect> changes;
 
 protected:
@@ -89,10 +91,11 @@ std::string difference(gfx::PixelBuffer const& fast, gfx::PixelBuffer const& pla
     return text;
 }
 
-// Every call drawn on both canvases; each frame's pause compares them.
-class TwinCanvases : public animation::DrawingSurface {
+// Every call drawn on each canvas; each frame's pause compares them.
+class Canvases : public animation::DrawingSurface {
 public:
     ListeningCanvas fast { Canvas::FillMode::SkipKnown };
+    ListeningCanvas held { Canvas::FillMode::HoldBackClears };
     ListeningCanvas plain { Canvas::FillMode::Plain };
     std::function<void(int frame)> after_frame;
 
@@ -122,7 +125,7 @@ public:
         current = this;
         std::string error;
         try {
-            animation::play(*this, &TwinCanvases::pause);
+            animation::play(*this, &Canvases::pause);
         } catch (gfx::BitmapError const& e) {
             error = e.message();
         }
@@ -139,35 +142,40 @@ private:
     void both(F const& call)
     {
         call(fast);
+        call(held);
         call(plain);
     }
 
     void check(std::string const& where)
     {
+        held.flush();
         if (m_failed)
             return;
-        std::string d = difference(fast.pixels(), plain.pixels(), where);
-        if (!d.empty()) {
-            ADD_FAILURE() << where << ": " << d;
-            m_failed = true;
-        } else if (fast.changes != plain.changes) {
-            ADD_FAILURE() << where << ": the changed areas told to a window differ";
-            m_failed = true;
+        for (ListeningCanvas* c : { &fast, &held }) {
+            std::string name = c == &fast ? "skipping" : "holding-back";
+            std::string d = difference(c->pixels(), plain.pixels(), where + "-" + name);
+            if (!d.empty()) {
+                ADD_FAILURE() << where << ", " << name << ": " << d;
+                m_failed = true;
+            } else if (c->changes != plain.changes) {
+                ADD_FAILURE() << where << ", " << name << ": the changed areas told to a window differ";
+                m_failed = true;
+            }
+            c->changes.clear();
         }
-        fast.changes.clear();
         plain.changes.clear();
     }
 
     static void pause()
     {
-        TwinCanvases& twins = *current;
-        twins.check(twins.m_label + "-frame-" + std::to_string(twins.m_frame));
-        if (twins.after_frame)
-            twins.after_frame(twins.m_frame);
-        ++twins.m_frame;
+        Canvases& canvases = *current;
+        canvases.check(canvases.m_label + "-frame-" + std::to_string(canvases.m_frame));
+        if (canvases.after_frame)
+            canvases.after_frame(canvases.m_frame);
+        ++canvases.m_frame;
     }
 
-    static inline TwinCanvases* current = nullptr;
+    static inline Canvases* current = nullptr;
     std::string m_label;
     int m_frame { 0 };
     bool m_failed { false };
@@ -216,12 +224,12 @@ TEST(RunExactness, EveryFrameOfTheDefaultRunMatchesPlainFills)
     test::ScratchDir dir;
     dir.write(animation::statue_file_name, file_bytes(assets / animation::statue_file_name));
     dir.write(animation::model_view_file_name, file_bytes(assets / animation::model_view_file_name));
-    TwinCanvases twins;
-    EXPECT_EQ(twins.play("default"), "");
-    EXPECT_EQ(twins.frames_shown(), animation::frame_count);
+    Canvases canvases;
+    EXPECT_EQ(canvases.play("default"), "");
+    EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
     // A second press draws over the last frame of the first.
-    EXPECT_EQ(twins.play("default-again"), "");
-    EXPECT_EQ(twins.frames_shown(), animation::frame_count);
+    EXPECT_EQ(canvases.play("default-again"), "");
+    EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
 }
 
 TEST(RunExactness, OtherPicturesMatchPlainFills)
@@ -242,9 +250,9 @@ TEST(RunExactness, OtherPicturesMatchPlainFills)
         test::ScratchDir dir;
         dir.write(animation::statue_file_name, c.pictures.statue);
         dir.write(animation::model_view_file_name, c.pictures.model_view);
-        TwinCanvases twins;
-        EXPECT_EQ(twins.play(std::string("case-") + std::to_string(&c - cases.data())), "");
-        EXPECT_EQ(twins.frames_shown(), animation::frame_count);
+        Canvases canvases;
+        EXPECT_EQ(canvases.play(std::string("case-") + std::to_string(&c - cases.data())), "");
+        EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
     }
 }
 
@@ -280,27 +288,27 @@ TEST(RunExactness, RunsStoppedByAFailedLoadMatchPlainFills)
         };
         if (c.break_after_frame < 0)
             spoil();
-        TwinCanvases twins;
-        twins.after_frame = [&](int frame) {
+        Canvases canvases;
+        canvases.after_frame = [&](int frame) {
             if (frame == c.break_after_frame)
                 spoil();
         };
         std::string label = std::string("stopped-") + std::to_string(&c - cases.data());
-        EXPECT_EQ(twins.play(label), c.error);
-        EXPECT_EQ(twins.frames_shown(), c.frames_shown);
+        EXPECT_EQ(canvases.play(label), c.error);
+        EXPECT_EQ(canvases.frames_shown(), c.frames_shown);
 
         // The next press, with the pictures back, starts over on what the stopped run left.
         dir.write(animation::statue_file_name, statue);
         dir.write(animation::model_view_file_name, model_view);
-        twins.after_frame = nullptr;
-        EXPECT_EQ(twins.play(label + "-then-whole"), "");
+        canvases.after_frame = nullptr;
+        EXPECT_EQ(canvases.play(label + "-then-whole"), "");
     }
 }
 
 TEST(RunExactness, RunsWithOtherPicturesOnOneCanvasMatchPlainFills)
 {
     test::ScratchDir dir;
-    TwinCanvases twins;
+    Canvases canvases;
     std::vector<Pictures> const runs {
         { noise_bmp(300, 200, 24, 11), noise_bmp(50, 30, 8, 12) },
         { {}, {} },
@@ -309,9 +317,9 @@ TEST(RunExactness, RunsWithOtherPicturesOnOneCanvasMatchPlainFills)
     for (std::size_t n = 0; n < runs.size(); ++n) {
         dir.write(animation::statue_file_name, runs[n].statue);
         dir.write(animation::model_view_file_name, runs[n].model_view);
-        EXPECT_EQ(twins.play("one-canvas-run-" + std::to_string(n)), "") << "run " << n;
+        EXPECT_EQ(canvases.play("one-canvas-run-" + std::to_string(n)), "") << "run " << n;
     }
-    EXPECT_FALSE(twins.failed());
+    EXPECT_FALSE(canvases.failed());
 }
 
 }

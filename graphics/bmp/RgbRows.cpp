@@ -57,14 +57,17 @@ std::size_t convert_32bit_portable(std::uint8_t const* source, Pixel* destinatio
 
 #ifdef VARNHOLM_X86_ROW_KERNELS
 // One byte shuffle spreads four 3-byte pixels over four words with a zero top byte. Each
-// step loads 16 bytes for 12, so it stops while 4 more bytes of the row remain.
+// load takes 16 bytes for 12, so a step of eight pixels stops while 4 more bytes of the row
+// remain. Two shuffles per step ran nearly twice as fast as one.
 __attribute__((target("ssse3"))) std::size_t convert_24bit_ssse3(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     __m128i const spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     std::size_t x = 0;
-    for (; x + 6 <= count; x += 4) {
-        __m128i in = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), _mm_shuffle_epi8(in, spread));
+    for (; x + 10 <= count; x += 8) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + 3 * x));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + 3 * x + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), _mm_shuffle_epi8(low, spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x + 4), _mm_shuffle_epi8(high, spread));
     }
     return x;
 }
@@ -92,14 +95,12 @@ std::size_t convert_32bit_sse2(std::uint8_t const* source, Pixel* destination, s
 void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
 {
     std::size_t x = 0;
-    if (kernel == RowKernel::Portable)
-        x = convert_24bit_portable(source, destination, count);
 #ifdef VARNHOLM_X86_ROW_KERNELS
-    else if (kernel == RowKernel::Fastest && cpu_has_ssse3())
+    if (kernel == RowKernel::Fastest && cpu_has_ssse3())
         x = convert_24bit_ssse3(source, destination, count);
 #endif
-    else if (kernel == RowKernel::Fastest)
-        x = convert_24bit_portable(source, destination, count);
+    if (kernel != RowKernel::Plain)
+        x += convert_24bit_portable(source + 3 * x, destination + x, count - x);
     convert_24bit_plain(source + 3 * x, destination + x, count - x);
 }
 

@@ -101,12 +101,14 @@ int run_frames(int argc, char** argv)
         return 2;
     }
 
+    // Frames are read only once each is done, so clears may be held back until then.
     gfx::PixelBuffer buffer(1024, 768, window_background);
-    gfx::Canvas canvas(buffer.view());
+    gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
     animation::CanvasSurface surface(canvas);
     bool progress = ::isatty(STDERR_FILENO);
     int total = int(options->frames.frames.count()), done = 0;
     auto write = [&](int n) {
+        canvas.flush();
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%03d.png", n);
         std::string path = options->out_dir + name;
