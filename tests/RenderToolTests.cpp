@@ -1,10 +1,14 @@
 #include "support/ScratchDir.h"
 
+#include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/PlayRun.h>
+#include <graphics/Canvas.h>
 #include <png/Png.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +118,37 @@ TEST_F(RenderTool, FramesWritesTheListedFramesAsPng)
     ASSERT_TRUE(last);
     EXPECT_EQ(rgb(*last, 520, 384), "30,40,250");
     EXPECT_EQ(rgb(*last, 25, 384), "128,128,128");
+}
+
+// The tool draws the listed frames one after another on one canvas; each file must hold
+// exactly the frame as drawn alone on a canvas that fills every pixel of every fill.
+TEST_F(RenderTool, FramesInARowMatchEachFrameDrawnAlone)
+{
+    with_pictures();
+    std::filesystem::create_directory("out");
+    Result r = run_tool("frames --frames 0,1,250,499-502,699,700 --out out");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int n : { 0, 1, 250, 499, 500, 501, 502, 699, 700 }) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        gfx::PixelBuffer alone(1024, 768, gfx::make_pixel(212, 208, 200));
+        gfx::Canvas canvas(alone.view(), gfx::Canvas::FillMode::Plain);
+        animation::CanvasSurface surface(canvas);
+        animation::draw_frame(surface, n);
+
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame-%03d.png", n);
+        auto image = png::read_rgba(name);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width, 1024);
+        ASSERT_EQ(image->height, 768);
+        long differ = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                std::uint8_t const* p = &image->rgba[(std::size_t(y) * 1024 + std::size_t(x)) * 4];
+                differ += gfx::make_pixel(p[0], p[1], p[2]) != alone.pixel(x, y);
+            }
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_F(RenderTool, FramesWritesAFailedFrameAsFarAsItGot)
