@@ -105,14 +105,22 @@ Bytes rle8_encode(int width, int height)
 struct Files {
     bmptest::TempDir dir;
     std::string rgb24, rgb32, pal8, rle8, statue_sized, model_view_sized;
-    Bytes rgb24_bytes;
+    Bytes rgb24_bytes, rgb32_bytes, bitfields32_bytes, pal8_bytes;
 
     Files()
     {
         rgb24_bytes = BmpBuilder(1024, 768, 24).pixels(true_color_rows(1024, 768, 3)).build();
+        rgb32_bytes = BmpBuilder(1024, 768, 32).pixels(true_color_rows(1024, 768, 4)).build();
+        // Red, green and blue in the top three bytes, the layout of RGBA-ordered writers.
+        bitfields32_bytes = BmpBuilder(1024, 768, 32)
+                                .compression(bmptest::bi_bitfields)
+                                .masks(0xFF000000, 0xFF0000, 0xFF00)
+                                .pixels(true_color_rows(1024, 768, 4))
+                                .build();
+        pal8_bytes = BmpBuilder(1024, 768, 8).palette(palette256()).pixels(indexed_rows(1024, 768)).build();
         rgb24 = dir.write("rgb24.bmp", rgb24_bytes);
-        rgb32 = dir.write("rgb32.bmp", BmpBuilder(1024, 768, 32).pixels(true_color_rows(1024, 768, 4)).build());
-        pal8 = dir.write("pal8.bmp", BmpBuilder(1024, 768, 8).palette(palette256()).pixels(indexed_rows(1024, 768)).build());
+        rgb32 = dir.write("rgb32.bmp", rgb32_bytes);
+        pal8 = dir.write("pal8.bmp", pal8_bytes);
         rle8 = dir.write("rle8.bmp", BmpBuilder(1024, 768, 8).compression(bmptest::bi_rle8).palette(palette256()).pixels(rle8_encode(1024, 768)).build());
         // The sizes of the two default pictures.
         statue_sized = dir.write("statue.bmp", BmpBuilder(240, 330, 24).pixels(true_color_rows(240, 330, 3)).build());
@@ -150,15 +158,24 @@ BENCHMARK(BM_load_1024x768_8bit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_load_1024x768_rle8)->Unit(benchmark::kMicrosecond);
 
 // Decoding alone, from bytes in memory, to tell the file read from the conversion.
-void BM_decode_1024x768_24bit(benchmark::State& state)
+void decode(benchmark::State& state, Bytes const& bytes)
 {
-    Bytes const& bytes = files().rgb24_bytes;
     for (auto _ : state) {
         gfx::TBitmap picture = gfx::TBitmap::decode(bytes);
         benchmark::DoNotOptimize(picture.pixels().data());
     }
+    // Seconds per pixel, shown with an SI prefix.
+    state.counters["per_pixel"] = benchmark::Counter(double(state.iterations()) * 1024 * 768, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_decode_1024x768_24bit(benchmark::State& state) { decode(state, files().rgb24_bytes); }
+void BM_decode_1024x768_32bit(benchmark::State& state) { decode(state, files().rgb32_bytes); }
+void BM_decode_1024x768_32bit_bitfields(benchmark::State& state) { decode(state, files().bitfields32_bytes); }
+void BM_decode_1024x768_8bit(benchmark::State& state) { decode(state, files().pal8_bytes); }
 BENCHMARK(BM_decode_1024x768_24bit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_decode_1024x768_32bit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_decode_1024x768_32bit_bitfields)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_decode_1024x768_8bit)->Unit(benchmark::kMicrosecond);
 
 void BM_load_statue_sized_240x330_24bit(benchmark::State& state) { load(state, files().statue_sized); }
 void BM_load_model_view_sized_400x240_8bit(benchmark::State& state) { load(state, files().model_view_sized); }

@@ -160,16 +160,36 @@ private:
     std::vector<std::unique_ptr<gfx::TBitmap>> m_pictures;
 };
 
-// The frame opens its pictures by relative name; the working directory is put back after.
+// Frames open their pictures by relative name: the assets folder is the working directory
+// while one of these lives.
+class InAssets {
+public:
+    InAssets()
+    {
+        std::error_code error;
+        m_previous = std::filesystem::current_path(error);
+        std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
+        m_entered = !error;
+    }
+    ~InAssets()
+    {
+        std::error_code ignored;
+        if (m_entered)
+            std::filesystem::current_path(m_previous, ignored);
+    }
+    bool entered() const { return m_entered; }
+
+private:
+    std::filesystem::path m_previous;
+    bool m_entered { false };
+};
+
 bool record_frame(FrameRecording& recording, int n)
 {
-    std::error_code error;
-    std::filesystem::path previous = std::filesystem::current_path(error);
-    std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
-    if (error)
+    InAssets here;
+    if (!here.entered())
         return false;
     animation::draw_frame(recording, n);
-    std::filesystem::current_path(previous, error);
     return true;
 }
 
@@ -194,5 +214,28 @@ void BM_frame_without_load(benchmark::State& state)
     }
 }
 BENCHMARK(BM_frame_without_load)->ArgName("frame")->Arg(0)->Arg(250)->Arg(500)->Arg(600)->Arg(700)->Unit(benchmark::kMicrosecond);
+
+void no_pause() { }
+
+// The whole run on a canvas in the window's fill mode: known pixels skipped, but every clear
+// written at once, since a window shows each call's pixels as soon as it returns.
+void BM_whole_run_window_fills(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    InAssets here;
+    if (!here.entered()) {
+        state.SkipWithError("cannot enter " VARNHOLM_ASSETS_DIR);
+        return;
+    }
+    gfx::PixelBuffer buffer(width, height);
+    gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::SkipKnown);
+    animation::CanvasSurface surface(canvas);
+    for (auto _ : state) {
+        animation::play(surface, no_pause);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_whole_run_window_fills)->Unit(benchmark::kMillisecond);
 
 }
