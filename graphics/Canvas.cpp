@@ -138,8 +138,8 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
     return r;
 }
 
-// Every pixel of `area` was set by a line or a picture. A line sets only some, which is why
-// line_to settles the held-back clear under it first.
+// A picture set every pixel of `area`, or a line some of them, after line_to settled what a
+// held-back clear owed there.
 IntRect Canvas::drawn(IntRect const& area)
 {
     m_known.drawn(area);

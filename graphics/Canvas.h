@@ -52,10 +52,10 @@ class Canvas {
 public:
     // How fills treat the target. `SkipKnown` leaves alone pixels that the canvas's own
     // earlier calls left in the fill's colour. `HoldBackClears` does that too, and holds back
-    // a clear (a fill of the whole target in the colour it was last filled with) so that only
-    // what later calls leave of it is written, by `flush` or when a line crosses it: the
-    // target is then right only after `flush`. Both hold only while nothing but this canvas
-    // writes to the target. `Plain` writes every pixel of every fill at once.
+    // every clear (a fill of the whole target) so that only what later calls leave of it is
+    // written, by `flush` or where a line crosses it: the target is then right only after
+    // `flush`, which suits drawing without a display. Both rely on nothing but this canvas
+    // writing to the target. `Plain` writes every pixel of every fill at once.
     enum class FillMode { SkipKnown, HoldBackClears, Plain };
 
     explicit Canvas(PixelView target, FillMode = FillMode::SkipKnown);

@@ -10,12 +10,12 @@
 namespace gfx {
 
 // What a canvas knows of its target's pixels without reading them, and which of them still
-// owe a held-back clear. Once the whole target has been filled with one colour, the ground,
-// every pixel holds it except inside areas drawn since; areas later filled solid are known to
-// hold their colour. A fill then writes only pixels that do not already hold its colour. With
-// clears held back, a later fill of the whole target in the ground colour writes nothing at
-// once: later fills and pictures cover most of what it would have repainted, and what they
-// leave is settled when asked for. True only while nothing but the canvas writes to the target.
+// owe a held-back clear. After a fill of the whole target every pixel holds its colour, the
+// ground, except inside areas drawn since; areas filled since are known to hold their colour.
+// A fill then writes only the pixels that may not hold its colour yet. With clears held back,
+// a fill of the whole target writes nothing at once: the pixels that may not hold its colour
+// owe it, later fills and pictures over them pay that off, and the rest is settled when asked
+// for. All of it holds only while nothing but the canvas writes to the target.
 class KnownPixels {
 public:
     enum class Clears { Immediate, HeldBack };
@@ -77,8 +77,8 @@ private:
     // Pixels known to hold one colour, whatever m_unknown says; two of different colours never
     // overlap.
     std::vector<Solid> m_solid;
-    // Pixels that hold the ground colour as far as the calls go, but not yet in memory: the
-    // held-back clear. Always exact: a pixel is in it only if it still owes the clear.
+    // Pixels that hold the held-back clear's colour as far as the calls go, but perhaps not
+    // yet in memory. Always exact: a pixel is in it only if it still owes the clear.
     std::vector<IntRect> m_pending;
     Pixel m_pending_color { 0 };
     bool m_holding { false };

@@ -64,15 +64,15 @@ protected:
 
 // Empty when both hold the same pixels; otherwise where they differ first and how many do,
 // with both images written out to look at.
-std::string difference(gfx::PixelBuffer const& fast, gfx::PixelBuffer const& plain, std::string const& label)
+std::string difference(gfx::PixelBuffer const& actual, gfx::PixelBuffer const& plain, std::string const& label)
 {
     long count = 0;
     int first_x = -1, first_y = -1;
     for (int y = 0; y < height; ++y) {
-        if (std::memcmp(fast.row(y), plain.row(y), width * sizeof(gfx::Pixel)) == 0)
+        if (std::memcmp(actual.row(y), plain.row(y), width * sizeof(gfx::Pixel)) == 0)
             continue;
         for (int x = 0; x < width; ++x) {
-            if (fast.pixel(x, y) == plain.pixel(x, y))
+            if (actual.pixel(x, y) == plain.pixel(x, y))
                 continue;
             if (count++ == 0)
                 first_x = x, first_y = y;
@@ -83,37 +83,37 @@ std::string difference(gfx::PixelBuffer const& fast, gfx::PixelBuffer const& pla
     std::filesystem::path dir = VARNHOLM_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(dir);
     std::string stem = (dir / label).string();
-    png::write_rgb(stem + "-fast.png", width, height, [&](int y) { return fast.row(y); });
+    png::write_rgb(stem + "-actual.png", width, height, [&](int y) { return actual.row(y); });
     png::write_rgb(stem + "-plain.png", width, height, [&](int y) { return plain.row(y); });
     char text[200];
     std::snprintf(text, sizeof text, "%ld pixels differ, the first at (%d, %d): 0x%06X instead of 0x%06X; see %s-*.png", count,
-        first_x, first_y, fast.pixel(first_x, first_y), plain.pixel(first_x, first_y), stem.c_str());
+        first_x, first_y, actual.pixel(first_x, first_y), plain.pixel(first_x, first_y), stem.c_str());
     return text;
 }
 
 // Every call drawn on each canvas; each frame's pause compares them.
 class Canvases : public animation::DrawingSurface {
 public:
-    ListeningCanvas fast { Canvas::FillMode::SkipKnown };
+    ListeningCanvas skipping { Canvas::FillMode::SkipKnown };
     ListeningCanvas held { Canvas::FillMode::HoldBackClears };
     ListeningCanvas plain { Canvas::FillMode::Plain };
     std::function<void(int frame)> after_frame;
 
-    void set_pen_color(gfx::Color c) override { both([&](auto& s) { s.set_pen_color(c); }); }
-    void set_brush_color(gfx::Color c) override { both([&](auto& s) { s.set_brush_color(c); }); }
-    void move_to(std::int32_t x, std::int32_t y) override { both([&](auto& s) { s.move_to(x, y); }); }
-    void line_to(std::int32_t x, std::int32_t y) override { both([&](auto& s) { s.line_to(x, y); }); }
+    void set_pen_color(gfx::Color c) override { each([&](auto& s) { s.set_pen_color(c); }); }
+    void set_brush_color(gfx::Color c) override { each([&](auto& s) { s.set_brush_color(c); }); }
+    void move_to(std::int32_t x, std::int32_t y) override { each([&](auto& s) { s.move_to(x, y); }); }
+    void line_to(std::int32_t x, std::int32_t y) override { each([&](auto& s) { s.line_to(x, y); }); }
     void rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override
     {
-        both([&](auto& s) { s.rectangle(x1, y1, x2, y2); });
+        each([&](auto& s) { s.rectangle(x1, y1, x2, y2); });
     }
     void draw(std::int32_t x, std::int32_t y, gfx::TBitmap const& picture) override
     {
-        both([&](auto& s) { s.draw(x, y, picture); });
+        each([&](auto& s) { s.draw(x, y, picture); });
     }
     void stretch_draw(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, gfx::TBitmap const& picture) override
     {
-        both([&](auto& s) { s.stretch_draw(x1, y1, x2, y2, picture); });
+        each([&](auto& s) { s.stretch_draw(x1, y1, x2, y2, picture); });
     }
 
     // Plays a whole run, comparing after every frame and where the run stops; returns the
@@ -135,13 +135,12 @@ public:
     }
 
     int frames_shown() const { return m_frame; }
-    bool failed() const { return m_failed; }
 
 private:
     template<typename F>
-    void both(F const& call)
+    void each(F const& call)
     {
-        call(fast);
+        call(skipping);
         call(held);
         call(plain);
     }
@@ -151,8 +150,8 @@ private:
         held.flush();
         if (m_failed)
             return;
-        for (ListeningCanvas* c : { &fast, &held }) {
-            std::string name = c == &fast ? "skipping" : "holding-back";
+        for (ListeningCanvas* c : { &skipping, &held }) {
+            std::string name = c == &skipping ? "skipping" : "holding-back";
             std::string d = difference(c->pixels(), plain.pixels(), where + "-" + name);
             if (!d.empty()) {
                 ADD_FAILURE() << where << ", " << name << ": " << d;
@@ -319,7 +318,6 @@ TEST(RunExactness, RunsWithOtherPicturesOnOneCanvasMatchPlainFills)
         dir.write(animation::model_view_file_name, runs[n].model_view);
         EXPECT_EQ(canvases.play("one-canvas-run-" + std::to_string(n)), "") << "run " << n;
     }
-    EXPECT_FALSE(canvases.failed());
 }
 
 }
