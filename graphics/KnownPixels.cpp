@@ -123,10 +123,7 @@ std::span<IntRect const> KnownPixels::fill(IntRect const& area, Pixel color)
     }
     if (whole && m_clears == Clears::HeldBack) {
         hold_back(color);
-        if (!pending_too_scattered())
-            return m_out;
-        m_pending.clear();
-        m_holding = false;
+        return m_out;
     }
 
     if (color == *m_ground) {

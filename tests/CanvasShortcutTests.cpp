@@ -47,8 +47,9 @@ std::string describe(IntRect r)
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
 }
 
-// Random calls of every kind, whole-canvas fills among them one in `clear_every` on average.
-void check_random_calls(int width, int height, unsigned seed, int clear_every)
+// Random calls of every kind, starting with a whole-canvas fill and with one in `clear_every`
+// on average after it.
+void check_random_calls(int width, int height, unsigned seed, int clear_every, int steps)
 {
     std::mt19937 random(seed);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -65,15 +66,15 @@ void check_random_calls(int width, int height, unsigned seed, int clear_every)
     std::vector<gfx::TBitmap> const pictures { gfx::TBitmap(), random_picture(random, 1, 1), random_picture(random, 3, 2),
         random_picture(random, width, height), random_picture(random, width + 5, 3), random_picture(random, 7, height + 9) };
 
-    PixelBuffer fast_pixels(width, height, sentinel), held_pixels(width, height, sentinel), plain_pixels(width, height, sentinel);
-    Canvas fast(fast_pixels.view(), Canvas::FillMode::SkipKnown), held(held_pixels.view(), Canvas::FillMode::HoldBackClears);
+    PixelBuffer skipping_pixels(width, height, sentinel), held_pixels(width, height, sentinel), plain_pixels(width, height, sentinel);
+    Canvas skipping(skipping_pixels.view(), Canvas::FillMode::SkipKnown), held(held_pixels.view(), Canvas::FillMode::HoldBackClears);
     Canvas plain(plain_pixels.view(), Canvas::FillMode::Plain);
-    Canvas* const canvases[] = { &fast, &held, &plain };
+    Canvas* const canvases[] = { &skipping, &held, &plain };
     IntRect last_fill;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < steps; ++step) {
         std::string call;
         auto each = [&](auto const& draw) {
-            IntRect a = draw(fast), b = draw(held), c = draw(plain);
+            IntRect a = draw(skipping), b = draw(held), c = draw(plain);
             EXPECT_EQ(describe(a), describe(c)) << call;
             EXPECT_EQ(describe(b), describe(c)) << call;
         };
@@ -82,7 +83,7 @@ void check_random_calls(int width, int height, unsigned seed, int clear_every)
             canvas->set_pen_color(pen);
             canvas->set_brush_color(brush);
         }
-        int kind = between(0, clear_every - 1) == 0 ? 0 : between(1, 7);
+        int kind = step == 0 || between(0, clear_every - 1) == 0 ? 0 : between(1, 7);
         switch (kind) {
         case 0: {
             // Clears, as the frames do, or a fill of the whole canvas with any colour.
@@ -134,7 +135,7 @@ void check_random_calls(int width, int height, unsigned seed, int clear_every)
             break;
         }
         }
-        ASSERT_EQ(first_difference(fast_pixels, plain_pixels), "") << "step " << step << ", " << call;
+        ASSERT_EQ(first_difference(skipping_pixels, plain_pixels), "") << "step " << step << ", " << call;
         // A held-back clear is right only once flushed: now and then, so that several calls
         // meet what is held back.
         if (between(0, 5) == 0) {
@@ -152,22 +153,69 @@ TEST(CanvasShortcuts, RandomCallsDrawAsPlainFillsDo)
         char const* name;
         int width, height;
         int clear_every;
+        int steps;
     };
     std::vector<Case> const cases {
-        { "1 x 1", 1, 1, 4 },
-        { "7 x 5, frequent clears", 7, 5, 6 },
-        { "33 x 17", 33, 17, 25 },
-        { "64 x 48, rare clears: many areas drawn between", 64, 48, 300 },
-        { "130 x 9", 130, 9, 40 },
+        { "1 x 1", 1, 1, 4, 400 },
+        { "7 x 5, frequent clears", 7, 5, 6, 400 },
+        { "33 x 17", 33, 17, 25, 400 },
+        { "64 x 48, rare clears", 64, 48, 300, 1000 },
+        { "130 x 9", 130, 9, 40, 400 },
     };
     for (auto const& c : cases) {
         for (unsigned seed = 1; seed <= 30; ++seed) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-            check_random_calls(c.width, c.height, seed, c.clear_every);
+            check_random_calls(c.width, c.height, seed, c.clear_every, c.steps);
             if (HasFatalFailure())
                 return;
         }
     }
+}
+
+// More scattered pictures and fills than the canvas keeps apart, then a held-back clear cut
+// into more pieces than it keeps: each is given up on safely.
+TEST(CanvasShortcuts, ScatteredCallsAroundAClear)
+{
+    constexpr int size = 600;
+    PixelBuffer skipping_pixels(size, size, sentinel), held_pixels(size, size, sentinel), plain_pixels(size, size, sentinel);
+    Canvas skipping(skipping_pixels.view(), Canvas::FillMode::SkipKnown), held(held_pixels.view(), Canvas::FillMode::HoldBackClears);
+    Canvas plain(plain_pixels.view(), Canvas::FillMode::Plain);
+    gfx::TBitmap const dot = gfx::TBitmap::from_pixels(1, 1, { 0x123456 });
+    std::mt19937 random(5);
+    auto dots = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::int32_t x = std::int32_t(random() % size), y = std::int32_t(random() % size);
+            for (Canvas* c : { &skipping, &held, &plain })
+                c->draw(x, y, dot);
+        }
+    };
+    auto boxes = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::int32_t x = std::int32_t(random() % size), y = std::int32_t(random() % size);
+            for (Canvas* c : { &skipping, &held, &plain })
+                c->fill_rect({ x, y, x + 3, y + 2 }, 0x654321);
+        }
+    };
+    auto clear = [&] {
+        for (Canvas* c : { &skipping, &held, &plain })
+            c->fill_rect({ 0, 0, size, size }, 0);
+    };
+    clear();
+    boxes(100);
+    clear();
+    held.flush();
+    EXPECT_EQ(first_difference(skipping_pixels, plain_pixels), "");
+    EXPECT_EQ(first_difference(held_pixels, plain_pixels), "");
+    dots(200);
+    clear();
+    dots(400);
+    held.flush();
+    EXPECT_EQ(first_difference(skipping_pixels, plain_pixels), "");
+    EXPECT_EQ(first_difference(held_pixels, plain_pixels), "");
+    clear();
+    held.flush();
+    EXPECT_EQ(first_difference(skipping_pixels, plain_pixels), "");
+    EXPECT_EQ(first_difference(held_pixels, plain_pixels), "");
 }
 
 // What the shortcuts rest on, by itself: after a clear, a fill in the clear's colour over
