@@ -2,11 +2,15 @@
 // current directory, like the program, and loads the pictures from there.
 
 #include "Commands.h"
+#include "MovieCommand.h"
 #include "RenderCommands.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -14,6 +18,7 @@ constexpr char usage[] = "usage: varnholm-render trace [--frames LIST]\n"
                          "       varnholm-render frames [--frames LIST] [--out DIR]\n"
                          "       varnholm-render check FILE...\n"
                          "       varnholm-render decode FILE OUT.png\n"
+                         "       varnholm-render movie OUT.webp|OUT.y4m|- [--frames LIST] [--fps N] [--scale F]\n"
                          "LIST is frame numbers and ranges from 0 to 700, e.g. 0,40,360,500-510,700\n";
 
 }
@@ -33,6 +38,8 @@ int main(int argc, char** argv)
         return render::run_check(argc - 1, argv + 1);
     if (command == "decode")
         return render::run_decode(argc - 1, argv + 1);
+    if (command == "movie")
+        return render::run_movie(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
         return 0;
