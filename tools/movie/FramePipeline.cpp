@@ -16,7 +16,7 @@ struct Slot {
     std::size_t index { 0 }; // the movie frame it holds
     bool drawn { false };
     bool encoded { false };
-    gfx::PixelBuffer pixels;
+    gfx::PixelBuffer pixels { 0, 0 }; // allocated by the first worker to use it
     EncodedFrame frame;
     std::exception_ptr failure;
 };
@@ -37,8 +37,7 @@ public:
     {
         // Twice as many slots as workers, so that a slow frame holds up the others only
         // after they have run a whole round ahead of it.
-        for (std::size_t i = 0; i < 2 * threads; ++i)
-            m_slots.push_back({ 0, false, false, gfx::PixelBuffer(width, height), {}, nullptr });
+        m_slots.resize(2 * threads);
     }
 
     PipelineResult run();
@@ -67,7 +66,10 @@ private:
 
 void Pipeline::work()
 {
-    gfx::PixelBuffer canvas(m_source.width, m_source.height, m_source.fill);
+    // At full size a frame is drawn straight into its slot; a smaller movie is drawn here
+    // first and shrunk into it.
+    bool shrinks = m_filter.width() != m_source.width || m_filter.height() != m_source.height;
+    gfx::PixelBuffer canvas(shrinks ? m_source.width : 0, shrinks ? m_source.height : 0, m_source.fill);
     std::unique_lock lock(m_mutex);
     for (;;) {
         std::size_t k = m_next++;
@@ -80,12 +82,14 @@ void Pipeline::work()
         mine.failure = nullptr;
         lock.unlock();
 
+        // The bytes keep their storage from the slot's last frame; the encoder sets them.
         mine.frame.number = m_numbers[k];
-        mine.frame.area = {};
-        mine.frame.bytes.clear();
         try {
-            mine.frame.error = m_source.draw(m_numbers[k], canvas);
-            m_filter.apply(canvas, mine.pixels);
+            if (mine.pixels.width() == 0)
+                mine.pixels = gfx::PixelBuffer(m_filter.width(), m_filter.height(), m_source.fill);
+            mine.frame.error = m_source.draw(m_numbers[k], shrinks ? canvas : mine.pixels);
+            if (shrinks)
+                m_filter.apply(canvas, mine.pixels);
         } catch (...) {
             mine.failure = std::current_exception();
         }

@@ -33,7 +33,7 @@ struct EncodedFrame {
 
 struct PipelineStages {
     // On a worker thread: encodes `frame` (at the movie's size), given the movie's previous
-    // frame, or null for the first.
+    // frame, or null for the first, setting the area and the bytes of the EncodedFrame.
     std::function<void(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame&)> encode;
     // On the calling thread, frame by frame in the movie's order. Returns false to stop.
     std::function<bool(EncodedFrame&)> consume;

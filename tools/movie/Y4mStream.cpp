@@ -25,6 +25,21 @@ static_assert(((y_r + y_g + y_b) * 255 + round_half) >> fraction_bits == 219);
 constexpr std::int32_t y_base = (16 << fraction_bits) + round_half;
 constexpr std::int32_t c_base = (128 << fraction_bits) + round_half;
 
+// A stream is over a gigabyte of samples, so this loop is most of its cost: it is written
+// for the vectoriser (see CMakeLists.txt) and built twice, the AVX2 build chosen at load
+// time where the processor has it, several times faster than the baseline one.
+__attribute__((target_clones("avx2", "default"))) void convert_row(gfx::Pixel const* __restrict in, std::uint8_t* __restrict luma,
+    std::uint8_t* __restrict blue, std::uint8_t* __restrict red, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        std::int32_t r = gfx::pixel_red(in[x]), g = gfx::pixel_green(in[x]), b = gfx::pixel_blue(in[x]);
+        // The sums are positive, so the shifts round to nearest.
+        luma[x] = std::uint8_t((y_base + y_r * r + y_g * g + y_b * b) >> fraction_bits);
+        blue[x] = std::uint8_t((c_base + cb_r * r + cb_g * g + cb_b * b) >> fraction_bits);
+        red[x] = std::uint8_t((c_base + cr_r * r + cr_g * g + cr_b * b) >> fraction_bits);
+    }
+}
+
 }
 
 Y4mStream::Y4mStream(std::ostream& out, int width, int height, int fps)
@@ -44,22 +59,13 @@ bool Y4mStream::write_header()
 
 void Y4mStream::convert(gfx::PixelBuffer const& frame, std::vector<std::uint8_t>& out)
 {
-    std::size_t plane = std::size_t(frame.width()) * std::size_t(frame.height());
+    std::size_t width = std::size_t(frame.width()), plane = width * std::size_t(frame.height());
     out.resize(frame_marker_size + 3 * plane);
     std::memcpy(out.data(), frame_marker, frame_marker_size);
     std::uint8_t* luma = out.data() + frame_marker_size;
-    std::uint8_t* blue = luma + plane;
-    std::uint8_t* red = blue + plane;
     for (int y = 0; y < frame.height(); ++y) {
-        gfx::Pixel const* in = frame.row(y);
-        std::size_t at = std::size_t(y) * std::size_t(frame.width());
-        for (int x = 0; x < frame.width(); ++x, ++at) {
-            std::int32_t r = gfx::pixel_red(in[x]), g = gfx::pixel_green(in[x]), b = gfx::pixel_blue(in[x]);
-            // The sums are positive, so the shifts round to nearest.
-            luma[at] = std::uint8_t((y_base + y_r * r + y_g * g + y_b * b) >> fraction_bits);
-            blue[at] = std::uint8_t((c_base + cb_r * r + cb_g * g + cb_b * b) >> fraction_bits);
-            red[at] = std::uint8_t((c_base + cr_r * r + cr_g * g + cr_b * b) >> fraction_bits);
-        }
+        std::size_t at = std::size_t(y) * width;
+        convert_row(frame.row(y), luma + at, luma + plane + at, luma + 2 * plane + at, frame.width());
     }
 }
 
