@@ -197,7 +197,7 @@ struct Seen {
     std::vector<std::string> errors;
 };
 
-void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& numbers, int threads, int encode_throws_at = -1, int consume_stops_at = -1)
+void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& numbers, int threads, int encode_throws_at = -1, int consume_throws_at = -1)
 {
     movie::PipelineStages stages;
     stages.encode = [&](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, movie::EncodedFrame& out) {
@@ -211,9 +211,11 @@ void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& n
         seen.errors.push_back(frame.error);
         EXPECT_EQ(frame.bytes[0], std::uint8_t(frame.number)) << "frame " << frame.number << " drew another frame";
         EXPECT_EQ(frame.bytes[1], i ? std::uint8_t(numbers[i - 1]) : 255) << "frame " << frame.number << " was given the wrong previous frame";
-        return frame.number != consume_stops_at;
+        if (frame.number == consume_throws_at)
+            throw std::runtime_error("writing failed");
     };
-    movie::run_pipeline(source, 4, 2, numbers, stages, threads);
+    std::size_t consumed = movie::run_pipeline(source, 4, 2, numbers, stages, threads);
+    EXPECT_EQ(consumed, seen.numbers.size());
 }
 
 TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
@@ -229,7 +231,7 @@ TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
     }
 }
 
-TEST(FramePipeline, StopsAfterAFrameWithAnErrorOrWhenTold)
+TEST(FramePipeline, StopsAfterAFrameWithAnError)
 {
     std::vector<int> numbers;
     for (int n = 0; n < 120; ++n)
@@ -242,10 +244,6 @@ TEST(FramePipeline, StopsAfterAFrameWithAnErrorOrWhenTold)
         EXPECT_EQ(seen.numbers.back(), 40);
         EXPECT_EQ(seen.errors.back(), "stopped");
         EXPECT_EQ(seen.errors[39], "");
-
-        Seen told;
-        run(told, numbered_frames(), numbers, threads, -1, 10);
-        EXPECT_EQ(told.numbers.size(), 11u);
     }
 }
 
@@ -254,13 +252,25 @@ TEST(FramePipeline, AnExceptionLeavesThroughTheCallAfterTheFramesBefore)
     std::vector<int> numbers;
     for (int n = 0; n < 120; ++n)
         numbers.push_back(n);
+    struct Case {
+        char const* name;
+        int draw_throws_at;
+        int encode_throws_at;
+        int consume_throws_at;
+        std::size_t consumed;
+    };
+    Case const cases[] {
+        { "drawing", 30, -1, -1, 30 },
+        { "encoding", -1, 77, -1, 77 },
+        { "consuming", -1, -1, 10, 11 },
+    };
     for (int threads : { 1, 8 }) {
-        SCOPED_TRACE(threads);
-        Seen drawing, encoding;
-        EXPECT_THROW(run(drawing, numbered_frames(-1, 30), numbers, threads), std::runtime_error);
-        EXPECT_EQ(drawing.numbers.size(), 30u);
-        EXPECT_THROW(run(encoding, numbered_frames(), numbers, threads, 77), std::runtime_error);
-        EXPECT_EQ(encoding.numbers.size(), 77u);
+        for (auto const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
+            Seen seen;
+            EXPECT_THROW(run(seen, numbered_frames(-1, c.draw_throws_at), numbers, threads, c.encode_throws_at, c.consume_throws_at), std::runtime_error);
+            EXPECT_EQ(seen.numbers.size(), c.consumed);
+        }
     }
 }
 

@@ -265,6 +265,21 @@ TEST_F(Movie, BadArgumentsAreRefusedClearly)
     EXPECT_FALSE(std::filesystem::exists("b.webp"));
 }
 
+TEST_F(Movie, AnOutputThatCannotBeWrittenIsReported)
+{
+    with_plain_pictures();
+    std::filesystem::create_symlink("/dev/full", "full.webp");
+    Result webp = movie({ "full.webp", "--frames", "0-3" });
+    EXPECT_EQ(webp.status, 1);
+    EXPECT_EQ(webp.err, "varnholm-render movie: cannot write the WebP file\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("full.webp")) << "the unfinished file is removed";
+
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(render::run_movie(std::vector<std::string> { "-", "--frames", "0-3" }, out, err), 1);
+    EXPECT_EQ(err.str(), "varnholm-render movie: cannot write the stream\n");
+}
+
 TEST_F(Movie, HelpNamesThePaceTheFilterAndTheColours)
 {
     Result r = movie({ "--help" });

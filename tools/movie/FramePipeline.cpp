@@ -40,7 +40,7 @@ public:
         m_slots.resize(2 * threads);
     }
 
-    PipelineResult run();
+    std::size_t run();
 
 private:
     void work();
@@ -122,7 +122,7 @@ void Pipeline::work()
     }
 }
 
-PipelineResult Pipeline::run()
+std::size_t Pipeline::run()
 {
     std::vector<std::jthread> workers;
     // However this returns, the workers are told to stop before they are joined.
@@ -142,8 +142,8 @@ PipelineResult Pipeline::run()
     for (std::size_t i = 0; i < m_threads; ++i)
         workers.emplace_back([this] { work(); });
 
-    PipelineResult result;
-    for (std::size_t k = 0;; ++k) {
+    std::size_t k = 0;
+    for (;; ++k) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return k >= m_limit || (slot(k).index == k && slot(k).encoded); });
         if (k >= m_limit)
@@ -152,25 +152,20 @@ PipelineResult Pipeline::run()
         lock.unlock();
         if (done.failure)
             std::rethrow_exception(done.failure);
-        bool go_on = m_stages.consume(done.frame);
+        m_stages.consume(done.frame);
         lock.lock();
         ++m_consumed;
-        ++result.consumed;
         m_changed.notify_all();
-        if (!go_on) {
-            result.stopped = true;
-            break;
-        }
     }
-    return result;
+    return k;
 }
 
 }
 
-PipelineResult run_pipeline(FrameSource const& source, int width, int height, std::span<int const> numbers, PipelineStages const& stages, int threads)
+std::size_t run_pipeline(FrameSource const& source, int width, int height, std::span<int const> numbers, PipelineStages const& stages, int threads)
 {
     if (numbers.empty())
-        return {};
+        return 0;
     std::size_t workers = threads > 0 ? std::size_t(threads) : std::max(1u, std::thread::hardware_concurrency());
     workers = std::min(workers, numbers.size());
     return Pipeline(source, width, height, numbers, stages, workers).run();

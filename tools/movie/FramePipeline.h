@@ -35,20 +35,15 @@ struct PipelineStages {
     // On a worker thread: encodes `frame` (at the movie's size), given the movie's previous
     // frame, or null for the first, setting the area and the bytes of the EncodedFrame.
     std::function<void(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame&)> encode;
-    // On the calling thread, frame by frame in the movie's order. Returns false to stop.
-    std::function<bool(EncodedFrame&)> consume;
-};
-
-struct PipelineResult {
-    int consumed { 0 };
-    bool stopped { false }; // by `consume` returning false
+    // On the calling thread, frame by frame in the movie's order.
+    std::function<void(EncodedFrame&)> consume;
 };
 
 // Draws the run's frames `numbers` (in the movie's order) on worker threads, shrinks them
 // to width x height, encodes them and hands each to `consume` in order. A frame whose load
 // failed is the movie's last. Only a few frames are in flight at a time, so memory does not
-// grow with the movie. An exception from drawing or encoding stops the workers and leaves
-// through this call. `threads` 0 means one worker per processor.
-PipelineResult run_pipeline(FrameSource const& source, int width, int height, std::span<int const> numbers, PipelineStages const& stages, int threads = 0);
+// grow with the movie. An exception from any stage stops the workers and leaves through
+// this call. `threads` 0 means one worker per processor. Returns the frames consumed.
+std::size_t run_pipeline(FrameSource const& source, int width, int height, std::span<int const> numbers, PipelineStages const& stages, int threads = 0);
 
 }

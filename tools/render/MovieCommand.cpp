@@ -38,6 +38,7 @@ Writes the run's frames, in the run's order, as one movie.
                 picture `frames` writes for it
   OUT.y4m, -    a YUV4MPEG2 stream, 4:4:4, to the file or to standard output, for a video
                 encoder, e.g.  varnholm-render movie - | ffmpeg -i - fly-in.mp4
+                (add -pix_fmt yuv420p for players that only take 4:2:0 video)
                 Colours are converted with the BT.601 matrix to limited range (Y 16-235),
                 which is what ffmpeg assumes for such a stream.
   --frames LIST the frames to include, numbers and ranges from 0 to 700 (default all)
@@ -164,20 +165,20 @@ public:
     void frame_done(int number)
     {
         ++m_done;
-        auto now = std::chrono::steady_clock::now();
-        if (!m_shown || (m_done < m_total && now - m_printed < std::chrono::milliseconds(100)))
-            return;
-        m_printed = now;
-        char line[96];
-        std::snprintf(line, sizeof line, "\rframe %d (%zu of %zu), %.1f s", number, m_done, m_total, std::chrono::duration<double>(now - m_start).count());
-        m_err << line << std::flush;
+        m_last = number;
+        if (m_shown && (m_done == m_total || std::chrono::steady_clock::now() - m_printed >= std::chrono::milliseconds(100)))
+            print();
     }
 
-    // Ends the progress line, so that a message or the shell prompt starts on a new one.
+    // Ends the progress line with the last frame done, so that a message or the shell
+    // prompt starts on a new line.
     void finish()
     {
-        if (m_shown && m_done > 0)
-            m_err << '\n';
+        if (!m_shown || m_done == 0)
+            return;
+        if (m_printed_done != m_done)
+            print();
+        m_err << '\n';
         m_shown = false;
     }
 
@@ -186,55 +187,74 @@ private:
     bool m_shown;
     std::size_t m_total;
     std::size_t m_done { 0 };
+    std::size_t m_printed_done { 0 };
+    int m_last { 0 };
     std::chrono::steady_clock::time_point m_start { std::chrono::steady_clock::now() };
     std::chrono::steady_clock::time_point m_printed {};
+
+    void print()
+    {
+        m_printed = std::chrono::steady_clock::now();
+        m_printed_done = m_done;
+        char line[96];
+        std::snprintf(line, sizeof line, "\rframe %d (%zu of %zu), %.1f s", m_last, m_done, m_total, std::chrono::duration<double>(m_printed - m_start).count());
+        m_err << line << std::flush;
+    }
 };
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-struct Failure {
-    int frame { -1 };
+// What happens to every frame once it is in the movie: the progress line, and a failed
+// load kept to be reported when the movie so far is finished.
+struct Outcome {
+    Progress progress;
+    int failed_frame { -1 };
     std::string message;
+
+    void frame_written(movie::EncodedFrame const& frame)
+    {
+        progress.frame_done(frame.number);
+        if (!frame.error.empty()) {
+            failed_frame = frame.number;
+            message = frame.error;
+        }
+    }
 };
 
-// A failed load is kept, not reported yet: the movie so far is finished first.
-bool note_failure(movie::EncodedFrame const& frame, Failure& failure)
-{
-    if (!frame.error.empty())
-        failure = { frame.number, frame.error };
-    return true;
-}
+struct Movie {
+    movie::FrameSource source;
+    int width;
+    int height;
+    std::span<int const> numbers;
+};
 
-int write_webp(Options const& options, movie::FrameSource const& source, int width, int height, std::span<int const> numbers, Progress& progress, Failure& failure, std::ostream& err)
+// Both writers throw std::runtime_error when the output cannot be written.
+int write_webp(Options const& options, Movie const& m, Outcome& outcome, std::ostream& err)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(options.out.c_str(), "wb"));
     if (!file) {
         err << "varnholm-render movie: cannot create \"" << options.out << "\": " << std::strerror(errno) << '\n';
         return 2;
     }
-    movie::WebpMovie webp(width, height, options.fps);
+    movie::WebpMovie webp(m.width, m.height, options.fps);
     movie::PipelineStages stages;
     stages.encode = movie::encode_webp_frame;
     stages.consume = [&](movie::EncodedFrame& frame) {
         webp.add(frame);
-        progress.frame_done(frame.number);
-        return note_failure(frame, failure);
+        outcome.frame_written(frame);
     };
-    movie::run_pipeline(source, width, height, numbers, stages);
+    movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
     std::string error = webp.write(file.get());
     if (std::fclose(file.release()) != 0 && error.empty())
         error = "cannot write \"" + options.out + "\"";
-    if (!error.empty()) {
-        progress.finish();
-        err << "varnholm-render movie: " << error << '\n';
-        return 1;
-    }
+    if (!error.empty())
+        throw std::runtime_error(error);
     return 0;
 }
 
-int write_y4m(Options const& options, movie::FrameSource const& source, int width, int height, std::span<int const> numbers, Progress& progress, Failure& failure, std::ostream& out, std::ostream& err)
+int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ostream& out, std::ostream& err)
 {
     std::ofstream file;
     std::ostream* target = &out;
@@ -246,30 +266,25 @@ int write_y4m(Options const& options, movie::FrameSource const& source, int widt
         }
         target = &file;
     }
-    movie::Y4mStream stream(*target, width, height, options.fps);
-    bool written = stream.write_header();
+    std::string const cannot_write = "cannot write " + (options.out == "-" ? std::string("the stream") : "\"" + options.out + "\"");
+    movie::Y4mStream stream(*target, m.width, m.height, options.fps);
+    if (!stream.write_header())
+        throw std::runtime_error(cannot_write);
     movie::PipelineStages stages;
     stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& encoded) {
         encoded.area = { 0, 0, frame.width(), frame.height() };
         movie::Y4mStream::convert(frame, encoded.bytes);
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
-        if (!stream.write_frame(frame.bytes)) {
-            written = false;
-            return false;
-        }
-        progress.frame_done(frame.number);
-        return note_failure(frame, failure);
+        if (!stream.write_frame(frame.bytes))
+            throw std::runtime_error(cannot_write);
+        outcome.frame_written(frame);
     };
-    if (written)
-        movie::run_pipeline(source, width, height, numbers, stages);
+    movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
     if (file.is_open())
         file.close();
-    if (!written || !*target) {
-        progress.finish();
-        err << "varnholm-render movie: cannot write " << (options.out == "-" ? std::string("the stream") : "\"" + options.out + "\"") << '\n';
-        return 1;
-    }
+    if (!*target)
+        throw std::runtime_error(cannot_write);
     return 0;
 }
 
@@ -291,19 +306,14 @@ int run_movie(std::span<std::string const> args, std::ostream& out, std::ostream
         if (options->frames.contains(n))
             numbers.push_back(n);
     }
-    int width = std::max(1, int(std::lround(source_width * options->scale)));
-    int height = std::max(1, int(std::lround(source_height * options->scale)));
+    Movie m { run_frames(), std::max(1, int(std::lround(source_width * options->scale))), std::max(1, int(std::lround(source_height * options->scale))), numbers };
     // Progress only where a person watches: this process's standard error on a terminal.
-    Progress progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO), numbers.size());
-    Failure failure;
-    movie::FrameSource source = run_frames();
+    Outcome outcome { Progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO), numbers.size()), -1, {} };
     int status = 0;
     try {
-        status = options->format == Format::Webp
-            ? write_webp(*options, source, width, height, numbers, progress, failure, err)
-            : write_y4m(*options, source, width, height, numbers, progress, failure, out, err);
+        status = options->format == Format::Webp ? write_webp(*options, m, outcome, err) : write_y4m(*options, m, outcome, out, err);
     } catch (std::exception const& error) {
-        progress.finish();
+        outcome.progress.finish();
         err << "varnholm-render movie: " << error.what() << '\n';
         if (options->out != "-") {
             std::error_code ignored;
@@ -311,14 +321,12 @@ int run_movie(std::span<std::string const> args, std::ostream& out, std::ostream
         }
         return 1;
     }
-    progress.finish();
-    if (status != 0)
-        return status;
-    if (failure.frame >= 0) {
-        err << "frame " << failure.frame << ": " << failure.message << '\n';
+    outcome.progress.finish();
+    if (status == 0 && outcome.failed_frame >= 0) {
+        err << "frame " << outcome.failed_frame << ": " << outcome.message << '\n';
         return 1;
     }
-    return 0;
+    return status;
 }
 
 }
