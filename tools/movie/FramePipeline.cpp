@@ -45,9 +45,13 @@ public:
 private:
     void work();
     Slot& slot(std::size_t k) { return m_slots[k % m_slots.size()]; }
-    void stop_after(std::size_t k)
+    // Called with the mutex held.
+    void end_before(std::size_t k)
     {
-        m_limit = std::min(m_limit, k + 1);
+        m_limit = std::min(m_limit, k);
+        m_consumed_more.notify_all();
+        m_drawn.notify_all();
+        m_encoded.notify_all();
     }
 
     FrameSource const& m_source;
@@ -57,7 +61,11 @@ private:
     std::size_t m_threads;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // One for each thing waited for: a slot freed by consuming, a frame drawn, a frame
+    // encoded. The end of the movie moving closer wakes every waiter.
+    std::condition_variable m_consumed_more;
+    std::condition_variable m_drawn;
+    std::condition_variable m_encoded;
     std::vector<Slot> m_slots;
     std::size_t m_next { 0 };     // the next frame a worker takes
     std::size_t m_consumed { 0 }; // frames handed to `consume`
@@ -66,14 +74,17 @@ private:
 
 void Pipeline::work()
 {
-    // At full size a frame is drawn straight into its slot; a smaller movie is drawn here
-    // first and shrunk into it.
+    // A frame is drawn on the worker's own canvas, which stays in the cache from one frame to
+    // the next, unless the next frame needs it: then at full size it is drawn straight into
+    // its slot. A smaller movie is always drawn here first and shrunk.
     bool shrinks = m_filter.width() != m_source.width || m_filter.height() != m_source.height;
-    gfx::PixelBuffer canvas(shrinks ? m_source.width : 0, shrinks ? m_source.height : 0, m_source.fill);
+    bool in_slot = m_stages.uses_previous;
+    gfx::PixelBuffer canvas(shrinks || !in_slot ? m_source.width : 0, shrinks || !in_slot ? m_source.height : 0, m_source.fill);
+    gfx::PixelBuffer shrunk(shrinks && !in_slot ? m_filter.width() : 0, shrinks && !in_slot ? m_filter.height() : 0);
     std::unique_lock lock(m_mutex);
     for (;;) {
         std::size_t k = m_next++;
-        m_changed.wait(lock, [&] { return k >= m_limit || m_consumed + m_slots.size() >= k + 2; });
+        m_consumed_more.wait(lock, [&] { return k >= m_limit || m_consumed + m_slots.size() >= k + 2; });
         if (k >= m_limit)
             return;
         Slot& mine = slot(k);
@@ -84,12 +95,14 @@ void Pipeline::work()
 
         // The bytes keep their storage from the slot's last frame; the encoder sets them.
         mine.frame.number = m_numbers[k];
+        mine.frame.error.clear();
+        gfx::PixelBuffer* frame = in_slot ? &mine.pixels : shrinks ? &shrunk : &canvas;
         try {
-            if (mine.pixels.width() == 0)
+            if (in_slot && mine.pixels.width() == 0)
                 mine.pixels = gfx::PixelBuffer(m_filter.width(), m_filter.height(), m_source.fill);
-            mine.frame.error = m_source.draw(m_numbers[k], shrinks ? canvas : mine.pixels);
+            mine.frame.error = m_source.draw(m_numbers[k], shrinks || !in_slot ? canvas : mine.pixels);
             if (shrinks)
-                m_filter.apply(canvas, mine.pixels);
+                m_filter.apply(canvas, *frame);
         } catch (...) {
             mine.failure = std::current_exception();
         }
@@ -97,28 +110,29 @@ void Pipeline::work()
         lock.lock();
         mine.drawn = true;
         if (mine.failure || !mine.frame.error.empty())
-            stop_after(k);
-        m_changed.notify_all();
+            end_before(k + 1);
+        if (in_slot)
+            m_drawn.notify_all();
         Slot* previous = nullptr;
-        if (k > 0 && !mine.failure) {
+        if (in_slot && k > 0 && !mine.failure) {
             previous = &slot(k - 1);
-            m_changed.wait(lock, [&] { return k >= m_limit || (previous->index == k - 1 && previous->drawn); });
+            m_drawn.wait(lock, [&] { return k >= m_limit || (previous->index == k - 1 && previous->drawn); });
             if (k >= m_limit)
                 return;
         }
         if (!mine.failure) {
             lock.unlock();
             try {
-                m_stages.encode(mine.pixels, previous ? &previous->pixels : nullptr, mine.frame);
+                m_stages.encode(*frame, previous ? &previous->pixels : nullptr, mine.frame);
             } catch (...) {
                 mine.failure = std::current_exception();
             }
             lock.lock();
             if (mine.failure)
-                stop_after(k);
+                end_before(k + 1);
         }
         mine.encoded = true;
-        m_changed.notify_all();
+        m_encoded.notify_one();
     }
 }
 
@@ -133,9 +147,8 @@ std::size_t Pipeline::run()
         {
             {
                 std::lock_guard lock(pipeline.m_mutex);
-                pipeline.m_limit = 0;
+                pipeline.end_before(0);
             }
-            pipeline.m_changed.notify_all();
             workers.clear();
         }
     } stop { *this, workers };
@@ -145,7 +158,7 @@ std::size_t Pipeline::run()
     std::size_t k = 0;
     for (;; ++k) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return k >= m_limit || (slot(k).index == k && slot(k).encoded); });
+        m_encoded.wait(lock, [&] { return k >= m_limit || (slot(k).index == k && slot(k).encoded); });
         if (k >= m_limit)
             break;
         Slot& done = slot(k);
@@ -155,7 +168,7 @@ std::size_t Pipeline::run()
         m_stages.consume(done.frame);
         lock.lock();
         ++m_consumed;
-        m_changed.notify_all();
+        m_consumed_more.notify_all();
     }
     return k;
 }

@@ -35,6 +35,9 @@ struct PipelineStages {
     // On a worker thread: encodes `frame` (at the movie's size), given the movie's previous
     // frame, or null for the first, setting the area and the bytes of the EncodedFrame.
     std::function<void(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame&)> encode;
+    // Whether `encode` looks at the previous frame; if not, it is always given null, and
+    // frames need not be kept for it.
+    bool uses_previous { true };
     // On the calling thread, frame by frame in the movie's order.
     std::function<void(EncodedFrame&)> consume;
 };

@@ -115,8 +115,6 @@ std::int64_t frame_start_ms(std::int64_t k, int fps)
 
 WebpMovie::WebpMovie(int width, int height, int fps)
     : m_mux(WebPMuxNew())
-    , m_width(width)
-    , m_height(height)
     , m_fps(fps)
 {
     if (!m_mux)

@@ -52,8 +52,6 @@ private:
     void push(Pending&);
 
     WebPMux* m_mux;
-    int m_width;
-    int m_height;
     int m_fps;
     std::int64_t m_added { 0 };
     Pending m_pending;

@@ -65,6 +65,13 @@ void Y4mStream::convert(gfx::PixelBuffer const& frame, std::vector<std::uint8_t>
     std::uint8_t* luma = out.data() + frame_marker_size;
     for (int y = 0; y < frame.height(); ++y) {
         std::size_t at = std::size_t(y) * width;
+        // Frames are mostly upright blocks on black: many a row repeats the one above it,
+        // and comparing it costs less than converting it.
+        if (y > 0 && std::memcmp(frame.row(y), frame.row(y - 1), width * sizeof(gfx::Pixel)) == 0) {
+            for (std::size_t p = 0; p < 3; ++p)
+                std::memcpy(luma + p * plane + at, luma + p * plane + at - width, width);
+            continue;
+        }
         convert_row(frame.row(y), luma + at, luma + plane + at, luma + 2 * plane + at, frame.width());
     }
 }

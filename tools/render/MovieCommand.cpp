@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -271,6 +272,7 @@ int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ost
     if (!stream.write_header())
         throw std::runtime_error(cannot_write);
     movie::PipelineStages stages;
+    stages.uses_previous = false;
     stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& encoded) {
         encoded.area = { 0, 0, frame.width(), frame.height() };
         movie::Y4mStream::convert(frame, encoded.bytes);
@@ -280,7 +282,10 @@ int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ost
             throw std::runtime_error(cannot_write);
         outcome.frame_written(frame);
     };
-    movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
+    // The stream is bound by memory, not by the processors: past about eight workers their
+    // canvases and frames crowd each other out of the cache, and every frame costs more.
+    int workers = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages, workers);
     if (file.is_open())
         file.close();
     if (!*target)
