@@ -197,24 +197,34 @@ struct Seen {
     std::vector<std::string> errors;
 };
 
-void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& numbers, int threads, int encode_throws_at = -1, int consume_throws_at = -1)
+// How the pipeline is run: the movie's size (the source is 4 x 2) and whether the
+// encoder is given the previous frame.
+struct Mode {
+    int width { 4 };
+    int height { 2 };
+    bool uses_previous { true };
+};
+
+void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& numbers, int threads, int encode_throws_at = -1, int consume_throws_at = -1, Mode mode = {})
 {
     movie::PipelineStages stages;
+    stages.uses_previous = mode.uses_previous;
     stages.encode = [&](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, movie::EncodedFrame& out) {
         if (out.number == encode_throws_at)
             throw std::runtime_error("encoding failed");
-        out.bytes = { std::uint8_t(frame.pixel(0, 0)), std::uint8_t(previous ? previous->pixel(3, 1) : 255) };
+        EXPECT_EQ(frame.width(), mode.width);
+        out.bytes = { std::uint8_t(frame.pixel(0, 0)), std::uint8_t(previous ? previous->pixel(mode.width - 1, mode.height - 1) : 255) };
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
         std::size_t i = seen.numbers.size();
         seen.numbers.push_back(frame.number);
         seen.errors.push_back(frame.error);
         EXPECT_EQ(frame.bytes[0], std::uint8_t(frame.number)) << "frame " << frame.number << " drew another frame";
-        EXPECT_EQ(frame.bytes[1], i ? std::uint8_t(numbers[i - 1]) : 255) << "frame " << frame.number << " was given the wrong previous frame";
+        EXPECT_EQ(frame.bytes[1], i && mode.uses_previous ? std::uint8_t(numbers[i - 1]) : 255) << "frame " << frame.number << " was given the wrong previous frame";
         if (frame.number == consume_throws_at)
             throw std::runtime_error("writing failed");
     };
-    std::size_t consumed = movie::run_pipeline(source, 4, 2, numbers, stages, threads);
+    std::size_t consumed = movie::run_pipeline(source, mode.width, mode.height, numbers, stages, threads);
     EXPECT_EQ(consumed, seen.numbers.size());
 }
 
@@ -223,11 +233,23 @@ TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
     std::vector<int> numbers;
     for (int n = 0; n < 250; n += 1 + n % 3)
         numbers.push_back(n);
-    for (int threads : { 1, 2, 7, 32 }) {
-        SCOPED_TRACE(threads);
-        Seen seen;
-        run(seen, numbered_frames(), numbers, threads);
-        EXPECT_EQ(seen.numbers, numbers);
+    struct Case {
+        char const* name;
+        Mode mode;
+    };
+    Case const cases[] {
+        { "full size", {} },
+        { "shrunk", { 2, 1, true } },
+        { "without the previous frame", { 4, 2, false } },
+        { "shrunk without the previous frame", { 2, 1, false } },
+    };
+    for (auto const& c : cases) {
+        for (int threads : { 1, 2, 7, 32 }) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
+            Seen seen;
+            run(seen, numbered_frames(), numbers, threads, -1, -1, c.mode);
+            EXPECT_EQ(seen.numbers, numbers);
+        }
     }
 }
 

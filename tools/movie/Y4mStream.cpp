@@ -25,11 +25,12 @@ static_assert(((y_r + y_g + y_b) * 255 + round_half) >> fraction_bits == 219);
 constexpr std::int32_t y_base = (16 << fraction_bits) + round_half;
 constexpr std::int32_t c_base = (128 << fraction_bits) + round_half;
 
-// A stream is over a gigabyte of samples, so this loop is most of its cost: it is written
-// for the vectoriser (see CMakeLists.txt) and built twice, the AVX2 build chosen at load
-// time where the processor has it, several times faster than the baseline one.
-__attribute__((target_clones("avx2", "default"))) void convert_row(gfx::Pixel const* __restrict in, std::uint8_t* __restrict luma,
-    std::uint8_t* __restrict blue, std::uint8_t* __restrict red, int count)
+// A stream is over a gigabyte of samples, so this loop is most of its cost. It is written
+// for the vectoriser (see CMakeLists.txt) and also built for AVX2, which runs it several
+// times faster where the processor has it. Chosen at run time rather than by an ifunc,
+// whose resolver runs before a sanitizer's runtime is ready.
+[[gnu::always_inline]] inline void convert_row_body(gfx::Pixel const* __restrict in, std::uint8_t* __restrict luma, std::uint8_t* __restrict blue,
+    std::uint8_t* __restrict red, int count)
 {
     for (int x = 0; x < count; ++x) {
         std::int32_t r = gfx::pixel_red(in[x]), g = gfx::pixel_green(in[x]), b = gfx::pixel_blue(in[x]);
@@ -39,6 +40,34 @@ __attribute__((target_clones("avx2", "default"))) void convert_row(gfx::Pixel co
         red[x] = std::uint8_t((c_base + cr_r * r + cr_g * g + cr_b * b) >> fraction_bits);
     }
 }
+
+using ConvertRow = void (*)(gfx::Pixel const*, std::uint8_t*, std::uint8_t*, std::uint8_t*, int);
+
+void convert_row_baseline(gfx::Pixel const* in, std::uint8_t* luma, std::uint8_t* blue, std::uint8_t* red, int count)
+{
+    convert_row_body(in, luma, blue, red, count);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void convert_row_avx2(gfx::Pixel const* in, std::uint8_t* luma, std::uint8_t* blue, std::uint8_t* red, int count)
+{
+    convert_row_body(in, luma, blue, red, count);
+}
+
+ConvertRow best_convert_row()
+{
+    static ConvertRow const best = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? convert_row_avx2 : convert_row_baseline;
+    }();
+    return best;
+}
+#else
+ConvertRow best_convert_row()
+{
+    return convert_row_baseline;
+}
+#endif
 
 }
 
@@ -63,6 +92,7 @@ void Y4mStream::convert(gfx::PixelBuffer const& frame, std::vector<std::uint8_t>
     out.resize(frame_marker_size + 3 * plane);
     std::memcpy(out.data(), frame_marker, frame_marker_size);
     std::uint8_t* luma = out.data() + frame_marker_size;
+    ConvertRow const convert_row = best_convert_row();
     for (int y = 0; y < frame.height(); ++y) {
         std::size_t at = std::size_t(y) * width;
         // Frames are mostly upright blocks on black: many a row repeats the one above it,
