@@ -42,7 +42,8 @@ Writes the run's frames, in the run's order, as one movie.
                 (add -pix_fmt yuv420p for players that only take 4:2:0 video)
                 Colours are converted with the BT.601 matrix to limited range (Y 16-235),
                 which is what ffmpeg assumes for such a stream.
-  --frames LIST the frames to include, numbers and ranges from 0 to 700 (default all)
+  --frames LIST the frames to include, numbers and ranges from 0 to 700 (default all);
+                every fourth frame, for instance: --frames $(seq -s, 0 4 700)
   --fps N       frames a second, 1 to 240 (default 60). The program itself drew each frame
                 as fast as the machine allowed and then counted down a fixed busy loop, so
                 its pace depended on the machine; the movie's pace is chosen here.
@@ -50,6 +51,7 @@ Writes the run's frames, in the run's order, as one movie.
                 mean of the area it covers (a box filter). At 1 nothing is resampled.
 A picture that cannot be loaded ends the movie with the frame it stopped, drawn as far as
 it got, as the window shows it; the message goes to standard error and the status is 1.
+On a terminal, standard error shows the frames done so far and the time taken.
 )";
 
 constexpr int source_width = 1024;
@@ -59,7 +61,7 @@ constexpr gfx::Pixel window_background = gfx::make_pixel(212, 208, 200);
 // The run's frames as `frames` draws them: the client area, first filled with the
 // window's background, and each frame drawn over it on its own. The movie gets every
 // pixel from here.
-movie::FrameSource run_frames()
+movie::FrameSource headless_frames()
 {
     movie::FrameSource source;
     source.width = source_width;
@@ -311,7 +313,7 @@ int run_movie(std::span<std::string const> args, std::ostream& out, std::ostream
         if (options->frames.contains(n))
             numbers.push_back(n);
     }
-    Movie m { run_frames(), std::max(1, int(std::lround(source_width * options->scale))), std::max(1, int(std::lround(source_height * options->scale))), numbers };
+    Movie m { headless_frames(), std::max(1, int(std::lround(source_width * options->scale))), std::max(1, int(std::lround(source_height * options->scale))), numbers };
     // Progress only where a person watches: this process's standard error on a terminal.
     Outcome outcome { Progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO), numbers.size()), -1, {} };
     int status = 0;
