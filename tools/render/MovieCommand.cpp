@@ -11,6 +11,7 @@
 #include <movie/Y4mStream.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
