@@ -18,9 +18,9 @@
 
 namespace {
 
-using bmptest::BmpBuilder;
-using bmptest::Bytes;
-using bmptest::TempDir;
+using test_support::BmpBuilder;
+using test_support::Bytes;
+using test_support::TempDir;
 using gfx::TBitmap;
 
 Bytes small_picture()
@@ -61,7 +61,7 @@ TEST(BmpFile, RelativeNameResolvesAgainstTheWorkingDirectory)
     InDirectory in(dir.path());
     TBitmap picture;
     picture.load_from_file("picture.bmp");
-    EXPECT_TRUE(bmptest::has_pixels(picture, 2, 1, { 0x010203, 0x102030 }));
+    EXPECT_TRUE(test_support::has_pixels(picture, 2, 1, { 0x010203, 0x102030 }));
 }
 
 TEST(BmpFile, FilesThatCannotBeOpenedNameTheFileAsPassed)
@@ -108,9 +108,9 @@ TEST(BmpFile, FailedLoadKeepsThePicture)
     Bytes broken = small_picture();
     broken[0] = 'X';
     EXPECT_THROW(picture.load_from_file(dir.write("broken.bmp", broken)), gfx::BitmapError);
-    EXPECT_THROW(picture.load_from_file(dir.write("short.bmp", bmptest::cut(small_picture(), 20))), gfx::BitmapError);
+    EXPECT_THROW(picture.load_from_file(dir.write("short.bmp", test_support::cut(small_picture(), 20))), gfx::BitmapError);
     EXPECT_THROW(picture.load_from_file((dir.path() / "missing.bmp").string()), gfx::BitmapError);
-    EXPECT_TRUE(bmptest::has_pixels(picture, 2, 1, { 0x010203, 0x102030 }));
+    EXPECT_TRUE(test_support::has_pixels(picture, 2, 1, { 0x010203, 0x102030 }));
 }
 
 std::size_t open_descriptors()
@@ -164,7 +164,7 @@ TEST(BmpFile, HugeFileWithASmallPictureReadsOnlyThePicture)
     TBitmap picture;
     picture.load_from_file(name);
     std::uint64_t read = *bytes_read_so_far() - *before;
-    EXPECT_TRUE(bmptest::has_pixels(picture, 2, 1, { 0x010203, 0x102030 }));
+    EXPECT_TRUE(test_support::has_pixels(picture, 2, 1, { 0x010203, 0x102030 }));
     EXPECT_LT(read, 64u * 1024) << "bytes read: " << read;
 }
 

@@ -41,11 +41,11 @@ void append(std::vector<std::string>& to, std::vector<std::string> const& more)
 std::vector<std::string> const clear_calls { "pen 0 0 0", "brush 0 0 0", "rect 0 0 1024 768" };
 
 struct Pictures : testing::Test {
-    test::ScratchDir dir;
+    test_support::ScratchDir dir;
     void SetUp() override
     {
-        dir.write(animation::statue_file_name, test::solid_bmp24(3, 2, 200, 10, 20));
-        dir.write(animation::model_view_file_name, test::solid_bmp24(4, 3, 30, 40, 250));
+        dir.write(animation::statue_file_name, test_support::solid_bmp24(3, 2, 200, 10, 20));
+        dir.write(animation::model_view_file_name, test_support::solid_bmp24(4, 3, 30, 40, 250));
     }
 };
 
@@ -171,7 +171,7 @@ TEST_F(Pictures, RunDrawsEveryFrameOnceWithAPauseAfterEach)
 
 TEST(PlayRun, MissingStatueStopsTheFirstFrameAfterTheClear)
 {
-    test::ScratchDir dir;
+    test_support::ScratchDir dir;
     PlayLog run;
     run.play();
     EXPECT_EQ(run.error, "Impossible d'ouvrir le fichier VHstatueliberte3.bmp");
@@ -181,8 +181,8 @@ TEST(PlayRun, MissingStatueStopsTheFirstFrameAfterTheClear)
 
 TEST(PlayRun, MissingModelViewStopsTheFirstApproachFrameBeforeTheGreyBox)
 {
-    test::ScratchDir dir;
-    dir.write(animation::statue_file_name, test::solid_bmp24(3, 2, 200, 10, 20));
+    test_support::ScratchDir dir;
+    dir.write(animation::statue_file_name, test_support::solid_bmp24(3, 2, 200, 10, 20));
     PlayLog run;
     run.play();
     EXPECT_EQ(run.error, "Impossible d'ouvrir le fichier vuetresbeaumodele2.bmp");
@@ -227,7 +227,7 @@ TEST_F(Pictures, FramesOnACanvas)
 
 TEST(PlayRun, EmptyPicturesDrawNothingAndLeaveTheGreyBox)
 {
-    test::ScratchDir dir;
+    test_support::ScratchDir dir;
     dir.write(animation::statue_file_name, {});
     dir.write(animation::model_view_file_name, {});
     gfx::PixelBuffer buffer(1024, 768, 0x123456);

@@ -13,9 +13,9 @@
 
 namespace {
 
-using bmptest::BmpBuilder;
-using bmptest::Bytes;
-using bmptest::TempDir;
+using test_support::BmpBuilder;
+using test_support::Bytes;
+using test_support::TempDir;
 
 struct CommandResult {
     int status;
@@ -41,9 +41,9 @@ protected:
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_dir.path());
         m_dir.write("rgb.bmp", BmpBuilder(3, 2, 24).rows({ { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 9, 8, 7, 6, 5, 4, 3, 2, 1 } }).build());
-        m_dir.write("rle8.bmp", BmpBuilder(4, 2, 8).compression(bmptest::bi_rle8).palette({ 0xFF0000 }).pixels({ 4, 0, 0, 1 }).build());
-        m_dir.write("rle4.bmp", BmpBuilder(4, 2, 4).compression(bmptest::bi_rle4).palette({ 0xFF0000 }).pixels({ 0, 1 }).build());
-        m_dir.write("fields.bmp", BmpBuilder(1, -1, 16).compression(bmptest::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ { 0, 0 } }).build());
+        m_dir.write("rle8.bmp", BmpBuilder(4, 2, 8).compression(test_support::bi_rle8).palette({ 0xFF0000 }).pixels({ 4, 0, 0, 1 }).build());
+        m_dir.write("rle4.bmp", BmpBuilder(4, 2, 4).compression(test_support::bi_rle4).palette({ 0xFF0000 }).pixels({ 0, 1 }).build());
+        m_dir.write("fields.bmp", BmpBuilder(1, -1, 16).compression(test_support::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ { 0, 0 } }).build());
         m_dir.write("empty.bmp", {});
         m_dir.write("planes.bmp", BmpBuilder(1, 1, 24).planes(3).build());
         m_dir.write("short.bmp", Bytes { 'B', 'M', 0 });

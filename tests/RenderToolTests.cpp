@@ -40,12 +40,12 @@ Result run_tool(std::string const& arguments)
 }
 
 struct RenderTool : testing::Test {
-    test::ScratchDir dir;
+    test_support::ScratchDir dir;
     void with_pictures(bool model = true)
     {
-        dir.write(animation::statue_file_name, test::solid_bmp24(3, 2, 200, 10, 20));
+        dir.write(animation::statue_file_name, test_support::solid_bmp24(3, 2, 200, 10, 20));
         if (model)
-            dir.write(animation::model_view_file_name, test::solid_bmp24(4, 3, 30, 40, 250));
+            dir.write(animation::model_view_file_name, test_support::solid_bmp24(4, 3, 30, 40, 250));
     }
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace bmptest {
+namespace test_support {
 
 namespace {
 

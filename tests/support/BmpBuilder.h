@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace bmptest {
+namespace test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace test {
+namespace test_support {
 
 // A temporary directory made the working directory for the test's lifetime, where the
 // frames look for their pictures.
-class ScratchDir : public bmptest::TempDir {
+class ScratchDir : public test_support::TempDir {
 public:
     ScratchDir()
         : m_previous(std::filesystem::current_path())
@@ -28,12 +28,12 @@ private:
 };
 
 // A plain 24-bit picture of one colour.
-inline bmptest::Bytes solid_bmp24(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+inline test_support::Bytes solid_bmp24(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
-    bmptest::Bytes row;
+    test_support::Bytes row;
     for (int x = 0; x < width; ++x)
         row.insert(row.end(), { b, g, r });
-    return bmptest::BmpBuilder(width, height, 24).rows(std::vector<bmptest::Bytes>(std::size_t(height), row)).build();
+    return test_support::BmpBuilder(width, height, 24).rows(std::vector<test_support::Bytes>(std::size_t(height), row)).build();
 }
 
 }

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace bmptest {
+namespace test_support {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
