@@ -12,7 +12,7 @@ void clear(DrawingSurface& surface)
 {
     surface.set_pen_color(black);
     surface.set_brush_color(black);
-    surface.rectangle(0, 0, 1024, 768);
+    surface.rectangle(0, 0, drawing_area_width, drawing_area_height);
 }
 
 void edge(DrawingSurface& surface, gfx::Color c, WorldPoint from, WorldPoint to, double depth)

@@ -1,7 +1,7 @@
 #include "view2.h"
 
 #include <animation/PlayRun.h>
-#include <x11/SystemColors.h>
+#include <graphics/SystemColors.h>
 
 TForm1* Form1 = nullptr;
 
@@ -15,7 +15,7 @@ constexpr x11::FormDescription form1_description {
     .width = 1032,
     .height = 746,
     .caption = "Coming in Varnholm",
-    .color = x11::clBtnFace,
+    .color = gfx::clBtnFace,
     .font_height = -11,
     .pixels_per_inch = 96,
     .text_height = 13,

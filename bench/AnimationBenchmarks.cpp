@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int width = 1024;
-constexpr int height = 768;
+constexpr int width = animation::drawing_area_width;
+constexpr int height = animation::drawing_area_height;
 
 bool enter_assets(benchmark::State& state)
 {

@@ -200,7 +200,7 @@ gfx::Pixel pixel(gfx::Color c)
 
 TEST_F(Pictures, FramesOnACanvas)
 {
-    gfx::PixelBuffer buffer(1024, 768, 0x123456);
+    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, 0x123456);
     gfx::Canvas canvas(buffer.view());
     animation::CanvasSurface surface(canvas);
 
@@ -230,7 +230,7 @@ TEST(PlayRun, EmptyPicturesDrawNothingAndLeaveTheGreyBox)
     test_support::ScratchDir dir;
     dir.write(animation::statue_file_name, {});
     dir.write(animation::model_view_file_name, {});
-    gfx::PixelBuffer buffer(1024, 768, 0x123456);
+    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, 0x123456);
     gfx::Canvas canvas(buffer.view());
     animation::CanvasSurface surface(canvas);
     animation::draw_opening_frame(surface, 0, 1000.0);

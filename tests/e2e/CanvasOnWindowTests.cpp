@@ -7,7 +7,7 @@
 #include "XvfbServer.h"
 
 #include <animation/PlayRun.h>
-#include <x11/SystemColors.h>
+#include <graphics/SystemColors.h>
 #include <x11/TApplication.h>
 #include <x11/TForm.h>
 
@@ -18,7 +18,7 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-constexpr x11::FormDescription description { 0, 0, 1032, 746, "Canvas test", x11::clBtnFace, -11, 96, 13 };
+constexpr x11::FormDescription description { 0, 0, 1032, 746, "Canvas test", gfx::clBtnFace, -11, 96, 13 };
 
 class TestForm : public x11::TForm {
 public:

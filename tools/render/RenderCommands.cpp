@@ -4,9 +4,11 @@
 #include "TraceSurface.h"
 
 #include <animation/CanvasSurface.h>
+#include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
 #include <graphics/Error.h>
+#include <graphics/SystemColors.h>
 #include <png/Png.h>
 
 #include <cerrno>
@@ -59,8 +61,6 @@ std::optional<Options> parse_options(int argc, char** argv, bool allow_out)
     return options;
 }
 
-constexpr gfx::Pixel window_background = gfx::make_pixel(212, 208, 200);
-
 }
 
 int run_trace(int argc, char** argv)
@@ -101,7 +101,8 @@ int run_frames(int argc, char** argv)
         return 2;
     }
 
-    gfx::PixelBuffer buffer(1024, 768, window_background);
+    // The canvas starts as an empty window shows, in the button face.
+    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, gfx::clBtnFace.to_pixel());
     gfx::Canvas canvas(buffer.view());
     animation::CanvasSurface surface(canvas);
     bool progress = ::isatty(STDERR_FILENO);
