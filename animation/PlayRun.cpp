@@ -35,12 +35,12 @@ void frame_pause()
         asm volatile("" : "+r"(n));
 }
 
-void play(DrawingSurface& surface, FramePause pause)
+void play(DrawingSurface& surface, PictureSource const& pictures, FramePause const& pause)
 {
     std::int32_t i = 0;
     do {
         double d = opening_depth(i);
-        draw_opening_frame(surface, i, d);
+        draw_opening_frame(surface, pictures, i, d);
         pause();
         ++i;
     } while (i != opening_frame_count);
@@ -48,7 +48,7 @@ void play(DrawingSurface& surface, FramePause pause)
     std::int32_t j = 1;
     do {
         double d = approach_depth(j);
-        draw_approach_frame(surface, d);
+        draw_approach_frame(surface, pictures, d);
         pause();
         ++j;
     } while (j != approach_frame_count + 1);
@@ -62,13 +62,13 @@ double frame_depth(int n)
     return n < opening_frame_count ? opening_depth(n) : approach_depth(n - (opening_frame_count - 1));
 }
 
-void draw_frame(DrawingSurface& surface, int n)
+void draw_frame(DrawingSurface& surface, PictureSource const& pictures, int n)
 {
     double d = frame_depth(n);
     if (n < opening_frame_count)
-        draw_opening_frame(surface, n, d);
+        draw_opening_frame(surface, pictures, n, d);
     else
-        draw_approach_frame(surface, d);
+        draw_approach_frame(surface, pictures, d);
 }
 
 }

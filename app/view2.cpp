@@ -30,14 +30,6 @@ constexpr x11::ControlDescription button1_description {
     .tab_order = 0,
 };
 
-// Each frame is on the screen before its pause starts: the window is drawn without waiting
-// for the server, so wait once here.
-void show_frame_then_pause()
-{
-    Form1->canvas().flush();
-    animation::frame_pause();
-}
-
 }
 
 TForm1::TForm1(x11::TApplication& application)
@@ -49,5 +41,10 @@ TForm1::TForm1(x11::TApplication& application)
 
 void TForm1::Button1Click(x11::TButton&)
 {
-    animation::play(canvas(), show_frame_then_pause);
+    // Each frame is on the screen before its pause starts: the window is drawn without
+    // waiting for the server, so wait once here.
+    animation::play(canvas(), m_pictures, [this] {
+        canvas().flush();
+        animation::frame_pause();
+    });
 }

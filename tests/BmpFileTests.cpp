@@ -40,7 +40,8 @@ std::string load_error(std::string const& name)
     return "(no error)";
 }
 
-// Runs with the working directory set to `dir`.
+// Runs with the working directory set to `dir`. Only the test of relative names needs it;
+// every other test names its files by full path.
 class InDirectory {
 public:
     explicit InDirectory(std::filesystem::path const& dir)
@@ -62,19 +63,21 @@ TEST(BmpFile, RelativeNameResolvesAgainstTheWorkingDirectory)
     TBitmap picture;
     picture.load_from_file("picture.bmp");
     EXPECT_TRUE(test_support::has_pixels(picture, 2, 1, { 0x010203, 0x102030 }));
+    // A missing file is named as passed, not as resolved.
+    EXPECT_EQ(load_error("VHstatueliberte3.bmp"), "Impossible d'ouvrir le fichier VHstatueliberte3.bmp");
+    EXPECT_EQ(load_error("./missing/x.bmp"), "Impossible d'ouvrir le fichier ./missing/x.bmp");
 }
 
 TEST(BmpFile, FilesThatCannotBeOpenedNameTheFileAsPassed)
 {
     TempDir dir;
-    std::filesystem::create_directory(dir.path() / "folder.bmp");
-    ASSERT_EQ(::mkfifo((dir.path() / "fifo.bmp").c_str(), 0600), 0);
-    InDirectory in(dir.path());
-    EXPECT_EQ(load_error("VHstatueliberte3.bmp"), "Impossible d'ouvrir le fichier VHstatueliberte3.bmp");
-    EXPECT_EQ(load_error("./missing/x.bmp"), "Impossible d'ouvrir le fichier ./missing/x.bmp");
-    EXPECT_EQ(load_error("folder.bmp"), "Impossible d'ouvrir le fichier folder.bmp");
+    std::string folder = (dir.path() / "folder.bmp").string();
+    std::string fifo = (dir.path() / "fifo.bmp").string();
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(load_error(folder), "Impossible d'ouvrir le fichier " + folder);
     // A FIFO without a writer must neither block nor be read.
-    EXPECT_EQ(load_error("fifo.bmp"), "Impossible d'ouvrir le fichier fifo.bmp");
+    EXPECT_EQ(load_error(fifo), "Impossible d'ouvrir le fichier " + fifo);
     EXPECT_EQ(load_error(""), "Impossible d'ouvrir le fichier ");
 }
 

@@ -11,12 +11,9 @@
 #include <x11/TApplication.h>
 #include <x11/TForm.h>
 
-#include <filesystem>
-
 namespace {
 
 using namespace e2e;
-namespace fs = std::filesystem;
 
 constexpr x11::FormDescription description { 0, 0, 1032, 746, "Canvas test", gfx::clBtnFace, -11, 96, 13 };
 
@@ -26,20 +23,6 @@ public:
         : x11::TForm(application, description)
     {
     }
-};
-
-// The frames load their pictures by relative name.
-class InAssets {
-public:
-    InAssets()
-        : m_previous(fs::current_path())
-    {
-        fs::current_path(VARNHOLM_ASSETS_DIR);
-    }
-    ~InAssets() { fs::current_path(m_previous); }
-
-private:
-    fs::path m_previous;
 };
 
 struct Transport {
@@ -78,10 +61,10 @@ TEST_P(CanvasOnWindowTest, WindowShowsEverythingDrawnOnceFlushed)
 
         x11::TCanvas& canvas = form->canvas();
         EXPECT_EQ(canvas.transport() == x11::WindowImage::Transport::SharedMemory, GetParam().shared_memory);
-        InAssets here;
+        animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
         for (int n : { 0, 40, 360, 500, 501, 650, 700 }) {
             SCOPED_TRACE("frame " + std::to_string(n));
-            animation::draw_frame(canvas, n);
+            animation::draw_frame(canvas, assets, n);
             canvas.flush();
             auto shown = client->capture(form->handle());
             ASSERT_TRUE(shown);

@@ -15,7 +15,7 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "varnholm-bmp-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "varnholm-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary directory");
         m_path = pattern;

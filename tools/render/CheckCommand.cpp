@@ -3,7 +3,6 @@
 #include <graphics/Bitmap.h>
 #include <graphics/Error.h>
 
-#include <iostream>
 #include <string>
 
 namespace render {
@@ -37,15 +36,14 @@ std::string describe(gfx::TBitmap const& picture)
 
 }
 
-int run_check(int argc, char** argv, std::ostream& out, std::ostream& err)
+int run_check(std::span<std::string const> args, std::ostream& out, std::ostream& err)
 {
-    if (argc < 2) {
-        err << "usage: varnholm-render check FILE...\n";
+    if (args.empty()) {
+        print_usage(err, "check");
         return 2;
     }
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string const name = argv[i];
+    for (std::string const& name : args) {
         try {
             gfx::TBitmap picture;
             picture.load_from_file(name);
@@ -57,11 +55,6 @@ int run_check(int argc, char** argv, std::ostream& out, std::ostream& err)
     }
     out.flush();
     return status;
-}
-
-int run_check(int argc, char** argv)
-{
-    return run_check(argc, argv, std::cout, std::cerr);
 }
 
 }

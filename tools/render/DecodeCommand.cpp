@@ -4,19 +4,18 @@
 #include <graphics/Error.h>
 #include <png/Png.h>
 
-#include <iostream>
 #include <string>
 
 namespace render {
 
-int run_decode(int argc, char** argv, std::ostream& out, std::ostream& err)
+int run_decode(std::span<std::string const> args, std::ostream& out, std::ostream& err)
 {
-    if (argc != 3) {
-        err << "usage: varnholm-render decode FILE OUT.png\n";
+    if (args.size() != 2) {
+        print_usage(err, "decode");
         return 2;
     }
-    std::string const name = argv[1];
-    std::string const output = argv[2];
+    std::string const& name = args[0];
+    std::string const& output = args[1];
     gfx::TBitmap picture;
     try {
         picture.load_from_file(name);
@@ -34,11 +33,6 @@ int run_decode(int argc, char** argv, std::ostream& out, std::ostream& err)
         return 1;
     }
     return 0;
-}
-
-int run_decode(int argc, char** argv)
-{
-    return run_decode(argc, argv, std::cout, std::cerr);
 }
 
 }
