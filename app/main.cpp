@@ -8,7 +8,8 @@
 int main(int, char* argv[])
 {
     x11::TApplication application(argv[0] ? argv[0] : "varnholm");
-    std::string error = application.initialize();
+    auto initialized = application.initialize();
+    std::string error = initialized ? std::string() : initialized.error().message;
     if (error.empty()) {
         try {
             application.create_form(Form1);

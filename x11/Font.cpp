@@ -12,12 +12,12 @@
 
 namespace x11 {
 
-std::variant<std::unique_ptr<Font>, std::string> Font::open(Connection const& connection, char const* family, int pixel_size)
+Result<std::unique_ptr<Font>> Font::open(Connection const& connection, char const* family, int pixel_size)
 {
     XftFont* font = XftFontOpen(connection.display(), connection.screen(), XFT_FAMILY, XftTypeString, family,
         XFT_PIXEL_SIZE, XftTypeDouble, double(pixel_size), nullptr);
     if (!font)
-        return std::string("cannot open the font ") + family;
+        return Error { std::string("cannot open the font ") + family };
     return std::unique_ptr<Font>(new Font(connection.display(), font, pixel_size));
 }
 

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <variant>
 
 namespace x11 {
 
@@ -17,8 +16,8 @@ inline constexpr char form_font_family[] = "DejaVu Sans";
 // A font of the program's windows, drawn with Xft.
 class Font {
 public:
-    // `family` at `pixel_size` pixels, or an error line when no font can be opened.
-    static std::variant<std::unique_ptr<Font>, std::string> open(Connection const&, char const* family, int pixel_size);
+    // `family` at `pixel_size` pixels; an error when no font at all can be opened.
+    static Result<std::unique_ptr<Font>> open(Connection const&, char const* family, int pixel_size);
 
     ~Font();
     Font(Font const&) = delete;

@@ -51,12 +51,12 @@ TApplication::~TApplication()
     m_message_font.reset();
 }
 
-std::string TApplication::initialize(std::string const& display_name)
+Result<void> TApplication::initialize(std::string const& display_name)
 {
-    auto opened = Connection::open(display_name);
-    if (auto* error = std::get_if<std::string>(&opened))
-        return *error;
-    m_connection = std::move(std::get<std::unique_ptr<Connection>>(opened));
+    auto connection = Connection::open(display_name);
+    if (!connection)
+        return connection.error();
+    m_connection = std::move(*connection);
     exit_on_lost_connection(m_executable_name);
     // Writing to a server that went away must end in the lost-connection line, not in a
     // silent death by SIGPIPE.
@@ -66,9 +66,9 @@ std::string TApplication::initialize(std::string const& display_name)
 
     auto font = Font::open(*m_connection, form_font_family,
         font_pixel_size(message_font_height, font_dpi(m_connection->display())));
-    if (auto* error = std::get_if<std::string>(&font))
-        return *error;
-    m_message_font = std::move(std::get<std::unique_ptr<Font>>(font));
+    if (!font)
+        return font.error();
+    m_message_font = std::move(*font);
     return {};
 }
 

@@ -25,9 +25,8 @@ public:
     TApplication(TApplication const&) = delete;
     TApplication& operator=(TApplication const&) = delete;
 
-    // Connects to the X server (`display_name` empty: $DISPLAY). Returns an error line, or
-    // an empty string on success.
-    std::string initialize(std::string const& display_name = {});
+    // Connects to the X server (`display_name` empty: $DISPLAY) and opens the message font.
+    Result<void> initialize(std::string const& display_name = {});
 
     // Creates a form; the first one created is the main form.
     template<typename Form>

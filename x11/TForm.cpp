@@ -30,9 +30,9 @@ std::unique_ptr<Font> open_form_font(Connection const& connection, FormDescripti
 {
     double dpi = font_dpi(connection.display());
     auto font = Font::open(connection, form_font_family, font_pixel_size(description.font_height, dpi));
-    if (auto* error = std::get_if<std::string>(&font))
-        throw std::runtime_error(*error);
-    return std::move(std::get<std::unique_ptr<Font>>(font));
+    if (!font)
+        throw std::runtime_error(font.error().message);
+    return std::move(*font);
 }
 
 }

@@ -62,7 +62,8 @@ TEST_P(CanvasOnWindowTest, WindowShowsEverythingDrawnOnceFlushed)
     ASSERT_TRUE(client);
     {
         x11::TApplication application("canvas-test");
-        ASSERT_EQ(application.initialize(server->display_name()), "");
+        auto initialized = application.initialize(server->display_name());
+        ASSERT_TRUE(initialized) << initialized.error().message;
         TestForm* form = nullptr;
         application.create_form(form);
         form->show();
