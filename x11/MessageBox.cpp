@@ -84,38 +84,22 @@ MessageBox::MessageBox(TApplication& application, std::string const& caption, st
     , m_ok(*this, application.message_font(), box_layout.ok, "OK")
 {
     Connection const& connection = application.connection();
-    Display* display = connection.display();
     set_top_level_properties(connection, handle(), caption, application.executable_name(), application.title());
     set_placement(connection, handle(), m_layout.box, Placement::Suggested);
     if (owner != None)
         set_modal_dialog(connection, handle(), owner);
 
-    PixelFormat const& format = connection.format();
-    m_draw = XftDrawCreate(display, handle(), format.visual, format.colormap);
-    XRenderColor black { 0, 0, 0, 0xFFFF };
-    XftColorAllocValue(display, format.visual, format.colormap, &black, &m_text_color);
+    if (auto text = XftTextDraw::create(connection, handle(), clWindowText))
+        m_text.emplace(std::move(*text));
 
     m_icon_pixels = stop_icon(m_layout.icon.width, clBtnFace.to_pixel());
-    m_icon = XCreateImage(display, format.visual, unsigned(format.depth), ZPixmap, 0,
-        reinterpret_cast<char*>(m_icon_pixels.data()), unsigned(m_layout.icon.width), unsigned(m_layout.icon.height), 32,
-        m_layout.icon.width * 4);
-    if (m_icon)
-        m_icon->byte_order = LSBFirst;
+    if (auto icon = BorrowedImage::create(connection, { m_icon_pixels.data(), m_layout.icon.width, m_layout.icon.height, m_layout.icon.width }))
+        m_icon = std::move(*icon);
 
     m_ok.OnClick = [this](TButton&) { dismiss(); };
 }
 
-MessageBox::~MessageBox()
-{
-    Connection const& connection = application().connection();
-    if (m_icon) {
-        m_icon->data = nullptr;
-        XDestroyImage(m_icon);
-    }
-    XftColorFree(connection.display(), connection.format().visual, connection.format().colormap, &m_text_color);
-    if (m_draw)
-        XftDrawDestroy(m_draw);
-}
+MessageBox::~MessageBox() = default;
 
 void MessageBox::show()
 {
@@ -167,13 +151,13 @@ void MessageBox::paint()
 {
     Display* display = application().connection().display();
     if (m_icon)
-        XPutImage(display, handle(), m_gc, m_icon, 0, 0, m_layout.icon.left, m_layout.icon.top,
+        XPutImage(display, handle(), m_gc, m_icon.get(), 0, 0, m_layout.icon.left, m_layout.icon.top,
             unsigned(m_layout.icon.width), unsigned(m_layout.icon.height));
     Font const& font = application().message_font();
     int y = m_layout.text_top + font.ascent();
     for (auto const& line : m_lines) {
-        XftDrawStringUtf8(m_draw, &m_text_color, font.get(), m_layout.text_left, y,
-            reinterpret_cast<FcChar8 const*>(line.data()), int(line.size()));
+        if (m_text)
+            m_text->draw(font, m_layout.text_left, y, line);
         y += font.text_height();
     }
 }

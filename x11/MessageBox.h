@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BorrowedImage.h"
 #include "Gc.h"
 #include "TButton.h"
 #include "TWinControl.h"
 #include "WindowProperties.h"
+#include "XftTextDraw.h"
 
-#include <X11/Xft/Xft.h>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -41,10 +43,9 @@ private:
     std::vector<std::string> m_lines;
     Layout m_layout;
     Gc m_gc;
-    XftDraw* m_draw { nullptr };
-    XftColor m_text_color {};
-    XImage* m_icon { nullptr };
+    std::optional<XftTextDraw> m_text;
     std::vector<gfx::Pixel> m_icon_pixels;
+    BorrowedImage m_icon;
     TButton m_ok;
     bool m_closed { false };
     bool m_focus_given { false };

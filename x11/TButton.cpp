@@ -42,21 +42,14 @@ TButton::TButton(TWinControl& parent, Font const& font, WindowRect const& bounds
     , m_bounds(bounds)
     , m_gc(parent.application().connection().display(), handle())
 {
-    Connection const& connection = application().connection();
-    PixelFormat const& format = connection.format();
-    m_draw = XftDrawCreate(connection.display(), handle(), format.visual, format.colormap);
-    XRenderColor black { 0, 0, 0, 0xFFFF };
-    XftColorAllocValue(connection.display(), format.visual, format.colormap, &black, &m_text_color);
+    if (auto text = XftTextDraw::create(application().connection(), handle(), clBtnText))
+        m_text.emplace(std::move(*text));
 }
 
 TButton::~TButton()
 {
     if (m_form)
         m_form->remove_tab_stop(*this);
-    Connection const& connection = application().connection();
-    XftColorFree(connection.display(), connection.format().visual, connection.format().colormap, &m_text_color);
-    if (m_draw)
-        XftDrawDestroy(m_draw);
 }
 
 void TButton::set_focused(bool focused)
@@ -191,8 +184,8 @@ void TButton::paint()
     int shift = m_pressed ? 1 : 0;
     int text_x = (w - m_font.text_width(m_caption)) / 2 + shift;
     int text_y = (h - m_font.text_height()) / 2 + m_font.ascent() + shift;
-    XftDrawStringUtf8(m_draw, &m_text_color, m_font.get(), text_x, text_y,
-        reinterpret_cast<FcChar8 const*>(m_caption.data()), int(m_caption.size()));
+    if (m_text)
+        m_text->draw(m_font, text_x, text_y, m_caption);
 
     if (m_focused) {
         // Every other pixel of the rectangle's outline, in a checkerboard from its top-left.

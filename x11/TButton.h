@@ -5,10 +5,10 @@
 #include "Gc.h"
 #include "TWinControl.h"
 #include "WindowProperties.h"
-
-#include <X11/Xft/Xft.h>
+#include "XftTextDraw.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace x11 {
@@ -51,8 +51,7 @@ private:
     std::string m_caption;
     WindowRect m_bounds;
     Gc m_gc;
-    XftDraw* m_draw { nullptr };
-    XftColor m_text_color {};
+    std::optional<XftTextDraw> m_text;
     bool m_focused { false };
     bool m_pressed { false };
     bool m_space_down { false };

@@ -48,7 +48,10 @@ TForm::TForm(TApplication& application, FormDescription const& description)
     Connection const& connection = application.connection();
     set_top_level_properties(connection, handle(), description.caption, application.executable_name(), application.title());
     set_placement(connection, handle(), m_client, Placement::Exact);
-    m_canvas = std::make_unique<TCanvas>(connection, handle(), m_client.width, m_client.height, m_color);
+    auto image = WindowImage::create(connection, m_client.width, m_client.height);
+    if (!image)
+        throw std::runtime_error(image.error().message);
+    m_canvas = std::make_unique<TCanvas>(connection, handle(), std::move(*image), m_color);
 }
 
 TForm::~TForm() = default;
@@ -123,7 +126,8 @@ void TForm::handle_event(XEvent const& event)
         if (event.xconfigure.width != m_client.width || event.xconfigure.height != m_client.height) {
             m_client.width = event.xconfigure.width;
             m_client.height = event.xconfigure.height;
-            m_canvas->resize(m_client.width, m_client.height, m_color);
+            if (auto resized = m_canvas->resize(m_client.width, m_client.height, m_color); !resized)
+                throw std::runtime_error(resized.error().message);
         }
         break;
     case MapNotify:
