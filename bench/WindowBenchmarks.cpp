@@ -89,7 +89,10 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
         state.SkipWithError(initialized.error().message.c_str());
         return nullptr;
     }
-    session->application->create_form(session->form);
+    if (auto created = session->application->create_form(session->form); !created) {
+        state.SkipWithError(created.error().message.c_str());
+        return nullptr;
+    }
     session->form->show();
     // Handle the map, the exposures and the focus before the first run.
     Display* display = session->application->connection().display();

@@ -65,7 +65,8 @@ TEST_P(CanvasOnWindowTest, WindowShowsEverythingDrawnOnceFlushed)
         auto initialized = application.initialize(server->display_name());
         ASSERT_TRUE(initialized) << initialized.error().message;
         TestForm* form = nullptr;
-        application.create_form(form);
+        auto created = application.create_form(form);
+        ASSERT_TRUE(created) << created.error().message;
         form->show();
         Display* display = application.connection().display();
         ASSERT_TRUE(poll_until(
