@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "TextMetrics.h"
 
 #include <X11/Xft/Xft.h>
 
@@ -28,9 +29,9 @@ public:
 
     // Rounded ascent and descent as the original platform measures them; their sum is the
     // text height the form layout is scaled by.
-    int ascent() const { return m_ascent; }
-    int descent() const { return m_descent; }
-    int text_height() const { return m_ascent + m_descent; }
+    int ascent() const { return m_metrics.ascent; }
+    int descent() const { return m_metrics.descent; }
+    int text_height() const { return m_metrics.height(); }
 
     int text_width(std::string const& utf8) const;
 
@@ -40,8 +41,7 @@ private:
     Display* m_display;
     XftFont* m_font;
     int m_pixel_size;
-    int m_ascent { 0 };
-    int m_descent { 0 };
+    LineMetrics m_metrics;
 };
 
 // The screen's pixels per inch for fonts: the Xft.dpi resource, else 96.
