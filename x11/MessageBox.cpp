@@ -101,7 +101,8 @@ Result<void> MessageBox::create_windows(std::string const& caption, Window owner
         return text.error();
     m_text.emplace(std::move(*text));
 
-    auto icon = BorrowedImage::create(connection, { m_icon_pixels.data(), m_layout.icon.width, m_layout.icon.height, m_layout.icon.width });
+    int side = m_layout.icon.width;
+    auto icon = BorrowedImage::create(connection, { m_icon_pixels.data(), side, side, side });
     if (!icon)
         return icon.error();
     m_icon = std::move(*icon);

@@ -146,7 +146,7 @@ void TButton::handle_event(XEvent const& event)
 
 void TButton::paint()
 {
-    if (!m_text)
+    if (!m_text) // not created yet
         return;
     Display* display = application().connection().display();
     Window window = handle();

@@ -16,7 +16,7 @@ bool contains(gfx::IntRect const& outer, gfx::IntRect const& inner)
 
 }
 
-// The surface keeps a reference to the canvas and draws only once the canvas is made.
+// The surface base only keeps the reference to m_drawing, which is made after it.
 TCanvas::TCanvas(Connection const& connection, Window window, WindowImage image, gfx::Color background)
     : animation::CanvasSurface(m_drawing)
     , m_connection(connection)

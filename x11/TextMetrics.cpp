@@ -19,7 +19,8 @@ int scale_font_units(int value, int units_per_em, int pixel_size)
 
 LineMetrics win_line_metrics(int win_ascent, int win_descent, int units_per_em, int pixel_size)
 {
-    return { scale_font_units(win_ascent, units_per_em, pixel_size), scale_font_units(win_descent, units_per_em, pixel_size) };
+    return { scale_font_units(win_ascent, units_per_em, pixel_size),
+        scale_font_units(win_descent, units_per_em, pixel_size) };
 }
 
 int font_pixel_size(int height_at_96_dpi, double dpi)
