@@ -50,7 +50,8 @@ public:
     // Ends the message loop because of `error`, which `run` returns; the first one counts.
     void fail(Error error);
 
-    // Shows the error in a modal message box and returns once it is dismissed.
+    // Shows the error in a modal message box and returns once it is dismissed; the error
+    // says why no box could be made.
     Result<void> show_exception(std::exception const&);
 
     // Dispatches one event as the message loop would; false when the application ended.

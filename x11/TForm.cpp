@@ -82,8 +82,6 @@ void TForm::add_control(TButton& button, ControlDescription const& description)
     m_controls.push_back({ &button, description });
     std::stable_sort(m_controls.begin(), m_controls.end(),
         [](Control const& a, Control const& b) { return a.description.tab_order < b.description.tab_order; });
-    if (TButton* focused = focused_control())
-        focused->set_focused(active());
 }
 
 void TForm::remove_control(TButton& button)

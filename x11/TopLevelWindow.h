@@ -16,9 +16,9 @@ class TButton;
 // hands that control the keys, and closes on the manager's close request.
 class TopLevelWindow : public TWinControl {
 public:
-    // Gives this window the keyboard focus, e.g. the form's back after a message box.
+    // Gives this window the keyboard focus, e.g. back to the form after a message box.
     void activate();
-    // The close box, the system menu's Close, Alt+F4: whatever closing means here.
+    // What the manager's close request (the close box, Alt+F4) does to this window.
     virtual void close() = 0;
 
     void handle_event(XEvent const&) override;
@@ -33,8 +33,6 @@ protected:
     virtual TButton* focused_control() = 0;
     // Called on the first map, before the window takes the focus.
     virtual void first_mapped() { }
-
-    bool active() const { return m_active; }
 
 private:
     void set_active(bool);
