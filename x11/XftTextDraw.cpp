@@ -1,5 +1,6 @@
 #include "XftTextDraw.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace x11 {
