@@ -3,23 +3,26 @@
 #include <x11/TApplication.h>
 
 #include <cstdio>
-#include <exception>
+
+namespace {
+
+x11::Result<void> run_application(x11::TApplication& application)
+{
+    if (auto initialized = application.initialize(); !initialized)
+        return initialized;
+    if (auto created = application.create_form(Form1); !created)
+        return created;
+    return application.run();
+}
+
+}
 
 int main(int, char* argv[])
 {
     x11::TApplication application(argv[0] ? argv[0] : "varnholm");
-    std::string error = application.initialize();
-    if (error.empty()) {
-        try {
-            application.create_form(Form1);
-        } catch (std::exception const& failure) {
-            error = failure.what();
-        }
-    }
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", application.executable_name().c_str(), error.c_str());
+    if (auto ran = run_application(application); !ran) {
+        std::fprintf(stderr, "%s: %s\n", application.executable_name().c_str(), ran.error().message.c_str());
         return 1;
     }
-    application.run();
     return 0;
 }

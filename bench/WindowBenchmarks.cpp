@@ -85,12 +85,15 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     }
     auto session = std::make_unique<WindowSession>(WindowSession { std::move(*server), nullptr, nullptr });
     session->application = std::make_unique<x11::TApplication>("varnholm");
-    std::string error = session->application->initialize(session->server.display_name());
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
+    auto initialized = session->application->initialize(session->server.display_name());
+    if (!initialized) {
+        state.SkipWithError(initialized.error().message.c_str());
         return nullptr;
     }
-    session->application->create_form(session->form);
+    if (auto created = session->application->create_form(session->form); !created) {
+        state.SkipWithError(created.error().message.c_str());
+        return nullptr;
+    }
     session->form->set_pictures(assets);
     session->form->show();
     // Handle the map, the exposures and the focus before the first run.

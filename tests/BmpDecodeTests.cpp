@@ -113,7 +113,7 @@ TEST(BmpDecode, SixteenBitPixelsWithoutMasksAre555AndWidenByBitReplication)
     // 5 bits v widen to v << 3 | v >> 2: 1 gives 8, 16 gives 132, 31 gives 255. The top bit is unused.
     TBitmap p = decode(BmpBuilder(5, 1, 16).rows({ u16_row({ 0x7C00, 0x03E0, 0x001F, 0x0421 | 0x8000, 0x4210 }) }).build());
     EXPECT_TRUE(has_pixels(p, 5, 1, { 0xFF0000, 0x00FF00, 0x0000FF, 0x080808, 0x848484 }));
-    EXPECT_EQ(p.format().compression, gfx::BmpCompression::None);
+    EXPECT_EQ(p.format().compression, gfx::BmpCompression::Rgb);
 }
 
 TEST(BmpDecode, BitFieldMasksDecideTheChannels)

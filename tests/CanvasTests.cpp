@@ -182,6 +182,31 @@ TEST(CanvasLine, EndPointBecomesTheCurrentPosition)
                                            }));
 }
 
+TEST(CanvasRetarget, KeepsPenBrushAndPositionAndLeavesTheOldPixels)
+{
+    PixelBuffer before(4, 4, sentinel);
+    Canvas canvas(before.view());
+    canvas.set_pen_color(pen);
+    canvas.set_brush_color(brush);
+    canvas.move_to(1, 1);
+    canvas.line_to(3, 1);
+
+    PixelBuffer after(8, 5, sentinel);
+    canvas.retarget(after.view());
+    EXPECT_EQ(canvas.width(), 8);
+    EXPECT_EQ(canvas.height(), 5);
+    canvas.line_to(3, 4);
+    canvas.rectangle(5, 0, 8, 3);
+    EXPECT_EQ(test_support::joined(art_of(after)), test_support::joined({
+                                              ".....PPP",
+                                              "...P.PBP",
+                                              "...P.PPP",
+                                              "...P....",
+                                              "........",
+                                          }));
+    EXPECT_EQ(test_support::joined(art_of(before)), test_support::joined({ "....", ".PP.", "....", "...." }));
+}
+
 TEST(CanvasLine, ClippingKeepsThePixelsOfTheUnclippedWalk)
 {
     struct Case {

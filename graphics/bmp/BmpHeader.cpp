@@ -192,7 +192,7 @@ BmpHeader parse_header(std::span<std::uint8_t const> file)
     bool const windows = kind == HeaderKind::Windows;
     switch (compression) {
     case bi_rgb:
-        h.compression = BmpCompression::None;
+        h.compression = BmpCompression::Rgb;
         break;
     case bi_rle8:
         h.compression = BmpCompression::Rle8;
@@ -221,7 +221,7 @@ BmpHeader parse_header(std::span<std::uint8_t const> file)
     std::uint64_t columns = std::uint64_t(width);
     if (columns > max_side || rows > max_side || columns * rows > max_pixels)
         invalid();
-    if (h.top_down && h.compression != BmpCompression::None && h.compression != BmpCompression::BitFields)
+    if (h.top_down && h.compression != BmpCompression::Rgb && h.compression != BmpCompression::BitFields)
         invalid();
     h.width = std::uint32_t(columns);
     h.height = std::uint32_t(rows);

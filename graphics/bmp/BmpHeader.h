@@ -24,7 +24,7 @@ struct BmpHeader {
     std::uint32_t height { 0 };
     bool top_down { false };
     std::uint32_t bits_per_pixel { 0 };
-    BmpCompression compression { BmpCompression::None };
+    BmpCompression compression { BmpCompression::Rgb };
     ChannelMasks masks; // 16 and 32 bits only: from the file, or the defaults
 
     std::uint64_t color_table_offset { 0 };

@@ -26,7 +26,7 @@ std::string describe(gfx::TBitmap const& picture)
     case gfx::BmpCompression::BitFields:
         text += ", bit fields";
         break;
-    case gfx::BmpCompression::None:
+    case gfx::BmpCompression::Rgb:
         break;
     }
     if (format.top_down)
