@@ -90,19 +90,15 @@ ChannelMasks default_masks(std::uint32_t bits_per_pixel)
 
 }
 
-std::uint64_t BmpHeader::bytes_needed() const
+std::uint64_t BmpHeader::pixel_data_size() const
 {
-    std::uint64_t table_end = color_table_offset + std::uint64_t(color_table_used) * color_entry_size;
-    std::uint64_t pixel_bytes = 0;
     if (compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4) {
         // Every useful RLE item advances the position by a pixel, a row or to the end, and
         // none takes more than 4 bytes; a stream longer than this only repeats no-ops, and
         // what follows is treated as missing.
-        pixel_bytes = 4 * (std::uint64_t(width) * height + height + 2);
-    } else {
-        pixel_bytes = row_stride * (height - 1) + row_bytes;
+        return 4 * (std::uint64_t(width) * height + height + 2);
     }
-    return std::max(table_end, pixel_offset + pixel_bytes);
+    return row_stride * (height - 1) + row_bytes;
 }
 
 BmpFormat BmpHeader::format() const
