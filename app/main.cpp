@@ -1,3 +1,4 @@
+#include "DesktopIdentity.h"
 #include "view2.h"
 
 #include <x11/TApplication.h>
@@ -12,6 +13,7 @@ int main(int, char* argv[])
     if (error.empty()) {
         try {
             application.create_form(Form1);
+            identify_to_desktop(*Form1);
         } catch (std::exception const& failure) {
             error = failure.what();
         }
