@@ -26,7 +26,7 @@ struct GradientStop {
     Rgb colour;
 };
 
-// One filled polygon, painted over what lies before it in the list.
+// One filled convex polygon, painted over what lies before it in the list.
 struct Shape {
     Rgb colour;
     std::vector<Point> points;

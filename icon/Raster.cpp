@@ -2,10 +2,9 @@
 #include "Icon.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
-#include <optional>
+#include <limits>
 
 namespace icon {
 
@@ -37,44 +36,39 @@ Colour sky_at(Design const& d, double y)
     return to_colour(stops.back().colour);
 }
 
-bool inside_tile(Design const& d, double x, double y)
-{
-    double r = d.tile_radius;
-    double left = d.tile_left, top = d.tile_top, right = left + d.tile_size, bottom = top + d.tile_size;
-    if (x < left || x >= right || y < top || y >= bottom)
-        return false;
-    double dx = x - std::clamp(x, left + r, right - r);
-    double dy = y - std::clamp(y, top + r, bottom - r);
-    return dx * dx + dy * dy <= r * r;
-}
-
-struct Bounds {
-    double left, top, right, bottom;
+// [low, high): where a horizontal line crosses a shape, or how far down a shape reaches;
+// empty if high <= low.
+struct Interval {
+    double low { 0 };
+    double high { 0 };
 };
 
-Bounds bounds_of(Shape const& shape)
+Interval tile_span(Design const& d, double y)
 {
-    Bounds b { shape.points[0].x, shape.points[0].y, shape.points[0].x, shape.points[0].y };
-    for (Point const& p : shape.points) {
-        b.left = std::min(b.left, p.x);
-        b.right = std::max(b.right, p.x);
-        b.top = std::min(b.top, p.y);
-        b.bottom = std::max(b.bottom, p.y);
-    }
-    return b;
+    double top = d.tile_top, bottom = top + d.tile_size, r = d.tile_radius;
+    if (y < top || y >= bottom)
+        return {};
+    double dy = std::max({ top + r - y, y - (bottom - r), 0.0 });
+    double inset = r - std::sqrt(std::max(r * r - dy * dy, 0.0));
+    return { d.tile_left + inset, d.tile_left + d.tile_size - inset };
 }
 
-// Even-odd rule, as SVG's fill-rule="evenodd" draws it.
-bool inside_polygon(std::vector<Point> const& points, double x, double y)
+// The shapes are convex, so a line crosses the outline twice; the half-open rule puts a
+// vertex on the line with only one of the two edges meeting there.
+Interval polygon_span(std::vector<Point> const& points, double y)
 {
-    bool inside = false;
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    Interval span { infinity, -infinity };
     for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
         Point const& a = points[i];
         Point const& b = points[j];
-        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y))
-            inside = !inside;
+        if ((a.y > y) != (b.y > y)) {
+            double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            span.low = std::min(span.low, x);
+            span.high = std::max(span.high, x);
+        }
     }
-    return inside;
+    return span;
 }
 
 std::uint32_t channel(double value) { return std::uint32_t(std::lround(std::clamp(value, 0.0, 255.0))); }
@@ -85,76 +79,63 @@ Image draw(int size)
 {
     size = std::max(size, 1);
     Design const& d = design();
-    std::vector<Bounds> bounds;
-    for (Shape const& shape : d.shapes)
-        bounds.push_back(bounds_of(shape));
+    int const width = size * samples;
+    double const step = design_size / width;
+    // Each line of samples is painted shape by shape, then summed per pixel. Sample i sits at
+    // (i + 0.5) * step; this is the first one at or right of x.
+    auto first_sample = [&](double x) { return std::clamp(int(std::ceil(x / step - 0.5)), 0, width); };
+
+    std::vector<Interval> heights; // each shape's top and bottom, to pass over it quickly
+    for (Shape const& shape : d.shapes) {
+        auto [low, high] = std::minmax_element(
+            shape.points.begin(), shape.points.end(), [](Point const& a, Point const& b) { return a.y < b.y; });
+        heights.push_back({ low->y, high->y });
+    }
 
     Image image { size, std::vector<std::uint32_t>(std::size_t(size) * std::size_t(size)) };
-    double const pixel = design_size / size;
-    double const step = pixel / samples;
-    std::array<Colour, samples> sky_row;
-    std::vector<std::size_t> row_shapes, partial;
+    std::vector<int> owner(static_cast<std::size_t>(width)); // per sample of a line: the shape on top, or -1 for the sky
+    std::vector<Colour> sums(static_cast<std::size_t>(size));
+    std::vector<int> counts(static_cast<std::size_t>(size));
     for (int py = 0; py < size; ++py) {
-        // The outermost sample rows and columns of the pixel: a convex shape holding the
-        // four corner samples holds every sample, one missing them all holds none.
-        double const top = py * pixel + step / 2, bottom = top + pixel - step;
-        Colour sky_sum;
+        std::fill(sums.begin(), sums.end(), Colour {});
+        std::fill(counts.begin(), counts.end(), 0);
         for (int j = 0; j < samples; ++j) {
-            Colour c = sky_row[std::size_t(j)] = sky_at(d, top + j * step);
-            sky_sum = { sky_sum.r + c.r, sky_sum.g + c.g, sky_sum.b + c.b };
+            double y = ((py * samples + j) + 0.5) * step;
+            Interval tile = tile_span(d, y);
+            int from = first_sample(tile.low), to = first_sample(tile.high);
+            if (from >= to)
+                continue;
+            std::fill(owner.begin() + from, owner.begin() + to, -1);
+            for (std::size_t s = 0; s < d.shapes.size(); ++s) {
+                if (y < heights[s].low || y >= heights[s].high)
+                    continue;
+                Interval span = polygon_span(d.shapes[s].points, y);
+                int a = std::max(first_sample(span.low), from), b = std::min(first_sample(span.high), to);
+                if (a < b)
+                    std::fill(owner.begin() + a, owner.begin() + b, int(s));
+            }
+            // Runs of one owner within one pixel go in at once.
+            Colour sky = sky_at(d, y);
+            for (int i = from; i < to;) {
+                int s = owner[std::size_t(i)];
+                int end = std::min(to, (i / samples + 1) * samples);
+                int run = i + 1;
+                while (run < end && owner[std::size_t(run)] == s)
+                    ++run;
+                Colour c = s < 0 ? sky : to_colour(d.shapes[std::size_t(s)].colour);
+                double n = run - i;
+                Colour& sum = sums[std::size_t(i / samples)];
+                sum = { sum.r + c.r * n, sum.g + c.g * n, sum.b + c.b * n };
+                counts[std::size_t(i / samples)] += run - i;
+                i = run;
+            }
         }
-        row_shapes.clear();
-        for (std::size_t s = 0; s < bounds.size(); ++s)
-            if (bounds[s].bottom >= top && bounds[s].top <= bottom)
-                row_shapes.push_back(s);
         for (int px = 0; px < size; ++px) {
-            double const left = px * pixel + step / 2, right = left + pixel - step;
-            auto holds_pixel = [&](auto inside) {
-                return inside(left, top) && inside(right, top) && inside(left, bottom) && inside(right, bottom);
-            };
-            // The last shape covering the whole pixel hides everything before it; the ones
-            // after it that cover part of it need every sample.
-            std::optional<Rgb> base;
-            partial.clear();
-            for (std::size_t s : row_shapes) {
-                if (bounds[s].right < left || bounds[s].left > right)
-                    continue;
-                auto const& points = d.shapes[s].points;
-                if (holds_pixel([&](double x, double y) { return inside_polygon(points, x, y); })) {
-                    base = d.shapes[s].colour;
-                    partial.clear();
-                } else {
-                    partial.push_back(s);
-                }
-            }
-            bool whole_tile = holds_pixel([&](double x, double y) { return inside_tile(d, x, y); });
-
-            Colour sum;
-            int covered = 0;
-            if (whole_tile && partial.empty()) {
-                sum = base ? to_colour(*base) : sky_sum;
-                covered = base ? 1 : samples;
-            } else {
-                for (int j = 0; j < samples; ++j) {
-                    double y = top + j * step;
-                    for (int i = 0; i < samples; ++i) {
-                        double x = left + i * step;
-                        if (!whole_tile && !inside_tile(d, x, y))
-                            continue;
-                        Colour c = base ? to_colour(*base) : sky_row[std::size_t(j)];
-                        for (std::size_t s : partial)
-                            if (inside_polygon(d.shapes[s].points, x, y))
-                                c = to_colour(d.shapes[s].colour);
-                        sum = { sum.r + c.r, sum.g + c.g, sum.b + c.b };
-                        ++covered;
-                    }
-                }
-                if (covered == 0)
-                    continue;
-            }
-            // Full coverage is 255 whichever way it was counted.
-            double coverage = whole_tile ? 1.0 : double(covered) / (samples * samples);
-            std::uint32_t alpha = channel(255.0 * coverage);
+            int covered = counts[std::size_t(px)];
+            if (covered == 0)
+                continue;
+            Colour const& sum = sums[std::size_t(px)];
+            std::uint32_t alpha = channel(255.0 * covered / (samples * samples));
             image.pixels[std::size_t(py) * std::size_t(size) + std::size_t(px)] = alpha << 24
                 | channel(sum.r / covered) << 16 | channel(sum.g / covered) << 8 | channel(sum.b / covered);
         }
