@@ -19,7 +19,7 @@ struct Block {
     double top;
     double side_width; // 0: seen straight on, as the centre block of the animation
     Rgb front;
-    unsigned dark_windows;
+    unsigned dark_windows; // bits 2n and 2n+1: the left and right window of floor n from the top are unlit
 };
 
 Shape rectangle(double left, double top, double right, double bottom, Rgb colour)
@@ -44,10 +44,10 @@ Shape front_face(Block const& block)
     return rectangle(block.left, block.top, block.right, ground, block.front);
 }
 
-// Lit windows, one unit square, two to a floor; `dark` picks the floors whose left and
-// right windows are unlit, bit 2n and 2n+1 for floor n counted from the top.
-void add_windows(std::vector<Shape>& shapes, Block const& block, unsigned dark)
+// Lit windows, one unit square, two to a floor.
+void add_windows(std::vector<Shape>& shapes, Block const& block)
 {
+    unsigned dark = block.dark_windows;
     int floor = 0;
     for (double y = block.top + 2; y + 1 <= ground - 2; y += 3, ++floor) {
         if (!(dark >> (2 * floor) & 1))
@@ -83,7 +83,7 @@ Design make_design()
         if (block.side_width > 0)
             d.shapes.push_back(side_face(block));
         d.shapes.push_back(front_face(block));
-        add_windows(d.shapes, block, block.dark_windows);
+        add_windows(d.shapes, block);
     }
     return d;
 }
