@@ -1,3 +1,4 @@
+#include "DesktopIdentity.h"
 #include "view2.h"
 
 #include <x11/TApplication.h>
@@ -12,6 +13,7 @@ x11::Result<void> run_application(x11::TApplication& application)
         return initialized;
     if (auto created = application.create_form(Form1); !created)
         return created;
+    identify_to_desktop(*Form1);
     return application.run();
 }
 

@@ -9,6 +9,7 @@
 #include "TestClient.h"
 #include "XvfbServer.h"
 
+#include <icon/Icon.h>
 #include <png/Png.h>
 
 #include <X11/Xft/Xft.h>
@@ -279,6 +280,39 @@ protected:
         return {};
     }
 
+    // _NET_WM_ICON holds square sizes from 16 to 64 pixels, the 48-pixel one the icon the
+    // desktop entry shows at that size.
+    ::testing::AssertionResult carries_the_program_icon(Window window)
+    {
+        std::vector<long> data = m_client->long_property(window, "_NET_WM_ICON", "CARDINAL");
+        std::vector<int> sizes;
+        bool has_48 = false;
+        for (std::size_t at = 0; at < data.size();) {
+            if (data.size() - at < 2)
+                return ::testing::AssertionFailure() << "a size without its width and height at item " << at;
+            long width = data[at], height = data[at + 1];
+            std::size_t count = std::size_t(width) * std::size_t(height);
+            if (width <= 0 || height <= 0 || data.size() - at - 2 < count)
+                return ::testing::AssertionFailure() << width << " x " << height << " at item " << at << " overruns the property";
+            if (width != height)
+                return ::testing::AssertionFailure() << "a " << width << " x " << height << " icon is not square";
+            sizes.push_back(int(width));
+            if (width == 48) {
+                icon::Image expected = icon::draw(48);
+                for (std::size_t i = 0; i < count; ++i)
+                    // Xlib hands each 32-bit item back in a long: only its low 32 bits count.
+                    if (std::uint32_t(data[at + 2 + i]) != expected.pixels[i])
+                        return ::testing::AssertionFailure() << "48 px icon pixel " << i << " differs from the drawn icon";
+                has_48 = true;
+            }
+            at += 2 + count;
+        }
+        if (sizes.empty() || !has_48 || *std::min_element(sizes.begin(), sizes.end()) > 16
+            || *std::max_element(sizes.begin(), sizes.end()) < 64)
+            return ::testing::AssertionFailure() << "sizes given: " << ::testing::PrintToString(sizes);
+        return ::testing::AssertionSuccess();
+    }
+
     gfx::Pixel centre_pixel(Window window)
     {
         auto pixel = m_client->capture(window, { 520, 384, 1, 1 });
@@ -332,8 +366,9 @@ TEST_F(WindowTest, StartsWithCaptionedWindowAndFocusedPlayButton)
     EXPECT_EQ(m_client->geometry(window), client_area);
     EXPECT_EQ(m_client->string_property(window, "WM_NAME", "STRING"), caption);
     EXPECT_EQ(m_client->string_property(window, "_NET_WM_NAME", "UTF8_STRING"), caption);
-    // res_name the executable's name, res_class the title: its first character kept, so "varnholm".
-    EXPECT_EQ(m_client->string_property(window, "WM_CLASS", "STRING"), std::string("varnholm\0varnholm\0", 18));
+    // res_name the executable's name, res_class the one the desktop entry names.
+    EXPECT_EQ(m_client->string_property(window, "WM_CLASS", "STRING"), std::string("varnholm\0Varnholm\0", 18));
+    EXPECT_TRUE(carries_the_program_icon(window));
     EXPECT_EQ(m_client->long_property(window, "_NET_WM_PID", "CARDINAL"), std::vector<long> { program.pid() });
     EXPECT_EQ(m_client->atom_names_property(window, "WM_PROTOCOLS"), std::vector<std::string> { "WM_DELETE_WINDOW" });
     XSizeHints hints {};

@@ -14,9 +14,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-}
-
-std::string write_rgb(std::string const& path, int width, int height, std::function<gfx::Pixel const*(int)> const& row)
+// `fill(y, line)` puts row y's samples, `channels` per pixel, into `line`.
+std::string write(std::string const& path, int width, int height, int channels,
+    std::function<void(int, png_byte*)> const& fill)
 {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file)
@@ -27,7 +27,7 @@ std::string write_rgb(std::string const& path, int width, int height, std::funct
         png_destroy_write_struct(&writer, nullptr);
         return "out of memory writing " + path;
     }
-    std::vector<png_byte> line(std::size_t(width) * 3);
+    std::vector<png_byte> line(std::size_t(width) * std::size_t(channels));
     // libpng reports errors by longjmp; nothing with a destructor is created past this point.
     if (setjmp(png_jmpbuf(writer))) {
         png_destroy_write_struct(&writer, &info);
@@ -35,16 +35,12 @@ std::string write_rgb(std::string const& path, int width, int height, std::funct
     }
     png_init_io(writer, file.get());
     png_set_compression_level(writer, 3);
-    png_set_IHDR(writer, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(writer, info, png_uint_32(width), png_uint_32(height), 8,
+        channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
     png_write_info(writer, info);
     for (int y = 0; y < height; ++y) {
-        gfx::Pixel const* pixels = row(y);
-        for (int x = 0; x < width; ++x) {
-            line[std::size_t(x) * 3 + 0] = gfx::pixel_red(pixels[x]);
-            line[std::size_t(x) * 3 + 1] = gfx::pixel_green(pixels[x]);
-            line[std::size_t(x) * 3 + 2] = gfx::pixel_blue(pixels[x]);
-        }
+        fill(y, line.data());
         png_write_row(writer, line.data());
     }
     png_write_end(writer, nullptr);
@@ -52,6 +48,33 @@ std::string write_rgb(std::string const& path, int width, int height, std::funct
     if (std::fflush(file.get()) != 0)
         return "cannot write " + path;
     return {};
+}
+
+}
+
+std::string write_rgb(std::string const& path, int width, int height, std::function<gfx::Pixel const*(int)> const& row)
+{
+    return write(path, width, height, 3, [&](int y, png_byte* line) {
+        gfx::Pixel const* pixels = row(y);
+        for (int x = 0; x < width; ++x, line += 3) {
+            line[0] = gfx::pixel_red(pixels[x]);
+            line[1] = gfx::pixel_green(pixels[x]);
+            line[2] = gfx::pixel_blue(pixels[x]);
+        }
+    });
+}
+
+std::string write_rgba(std::string const& path, int width, int height, std::function<std::uint32_t const*(int)> const& row)
+{
+    return write(path, width, height, 4, [&](int y, png_byte* line) {
+        std::uint32_t const* pixels = row(y);
+        for (int x = 0; x < width; ++x, line += 4) {
+            line[0] = png_byte(pixels[x] >> 16);
+            line[1] = png_byte(pixels[x] >> 8);
+            line[2] = png_byte(pixels[x]);
+            line[3] = png_byte(pixels[x] >> 24);
+        }
+    });
 }
 
 std::optional<Image> read_rgba(std::string const& path)

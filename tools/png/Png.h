@@ -14,6 +14,9 @@ namespace png {
 // empty on success.
 std::string write_rgb(std::string const& path, int width, int height, std::function<gfx::Pixel const*(int)> const& row);
 
+// Writes an 8-bit RGBA PNG from pixels 0xAARRGGBB with straight (not premultiplied) alpha.
+std::string write_rgba(std::string const& path, int width, int height, std::function<std::uint32_t const*(int)> const& row);
+
 struct Image {
     int width { 0 };
     int height { 0 };
