@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace png {
@@ -14,26 +16,49 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// libpng's own handlers print "libpng error: ..." on stderr; ours stay silent and let the
+// caller say what failed in its own words.
+[[noreturn]] void on_error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
 }
 
-std::string write_rgb(std::string const& path, int width, int height, std::function<gfx::Pixel const*(int)> const& row)
+void on_warning(png_structp, png_const_charp)
 {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return "cannot create " + path;
-    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+}
+
+// Where the encoded bytes go: `write` returns false once it cannot take more.
+struct Sink {
+    std::function<bool(png_bytep, std::size_t)> write;
+};
+
+void write_to_sink(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (!sink->write(data, size))
+        png_error(png, "write failed");
+}
+
+void no_flush(png_structp)
+{
+}
+
+// Encodes into `sink`; false if libpng gave up, for want of memory or because the sink failed.
+bool encode(Sink& sink, int width, int height, RowSource const& row)
+{
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     png_infop info = writer ? png_create_info_struct(writer) : nullptr;
     if (!info) {
         png_destroy_write_struct(&writer, nullptr);
-        return "out of memory writing " + path;
+        return false;
     }
     std::vector<png_byte> line(std::size_t(width) * 3);
     // libpng reports errors by longjmp; nothing with a destructor is created past this point.
     if (setjmp(png_jmpbuf(writer))) {
         png_destroy_write_struct(&writer, &info);
-        return "cannot write " + path;
+        return false;
     }
-    png_init_io(writer, file.get());
+    png_set_write_fn(writer, &sink, write_to_sink, no_flush);
     png_set_compression_level(writer, 3);
     png_set_IHDR(writer, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -49,9 +74,45 @@ std::string write_rgb(std::string const& path, int width, int height, std::funct
     }
     png_write_end(writer, nullptr);
     png_destroy_write_struct(&writer, &info);
-    if (std::fflush(file.get()) != 0)
-        return "cannot write " + path;
+    return true;
+}
+
+}
+
+std::string write_rgb(std::string const& path, int width, int height, RowSource const& row)
+{
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return "cannot create " + path + ": " + std::strerror(errno);
+    int write_error = 0;
+    Sink sink { [&](png_bytep data, std::size_t size) {
+        if (std::fwrite(data, 1, size, file.get()) == size)
+            return true;
+        write_error = errno;
+        return false;
+    } };
+    bool encoded = encode(sink, width, height, row);
+    if (write_error == 0 && std::fflush(file.get()) != 0)
+        write_error = errno;
+    // Closing reports what a delayed write (NFS, a full quota) could not do.
+    if (write_error == 0 && std::fclose(file.release()) != 0)
+        write_error = errno;
+    if (write_error != 0)
+        return "cannot write " + path + ": " + std::strerror(write_error);
+    if (!encoded)
+        return "cannot write " + path + ": " + std::strerror(ENOMEM);
     return {};
+}
+
+std::string write_rgb(std::ostream& out, int width, int height, RowSource const& row)
+{
+    Sink sink { [&](png_bytep data, std::size_t size) {
+        out.write(reinterpret_cast<char const*>(data), std::streamsize(size));
+        return bool(out);
+    } };
+    if (encode(sink, width, height, row) || !out)
+        return {};
+    return std::string("cannot encode the PNG: ") + std::strerror(ENOMEM);
 }
 
 std::optional<Image> read_rgba(std::string const& path)
@@ -59,7 +120,7 @@ std::optional<Image> read_rgba(std::string const& path)
     File file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return std::nullopt;
-    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     png_infop info = reader ? png_create_info_struct(reader) : nullptr;
     if (!info) {
         png_destroy_read_struct(&reader, nullptr, nullptr);
