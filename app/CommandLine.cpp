@@ -13,13 +13,16 @@ namespace {
 
 constexpr char usage_format[] = "usage: %s [--display NAME] [--fps N]\n";
 
-constexpr char help_text[] = "Shows the window \"Coming in Varnholm\"; Play, or Enter, plays the fly-in.\n"
+// Faster than a frame can be drawn on most machines: beyond it --fps would mean nothing.
+constexpr int max_frames_per_second = 1000;
+
+constexpr char help_format[] = "Shows the window \"Coming in Varnholm\"; Play, or Enter, plays the fly-in.\n"
                              "The pictures VHstatueliberte3.bmp and vuetresbeaumodele2.bmp are read from\n"
                              "the current folder.\n"
                              "\n"
                              "Options:\n"
                              "  --display NAME  the X display to use instead of $DISPLAY\n"
-                             "  --fps N         at most N frames a second (1 to 1000), to watch the fly-in;\n"
+                             "  --fps N         at most N frames a second (1 to %d), to watch the fly-in;\n"
                              "                  by default each frame follows the one before at once\n"
                              "  --help          print this help\n"
                              "  --version       print the version\n";
@@ -56,9 +59,8 @@ int printed(std::string const& program)
 
 std::variant<ProgramOptions, int> parse_command_line(std::string const& program, int argc, char* argv[])
 {
-    auto refuse = [&](char const* format, char const* what) {
-        std::fprintf(stderr, "%s: ", program.c_str());
-        std::fprintf(stderr, format, what);
+    auto refuse = [&](std::string const& problem) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
         std::fprintf(stderr, usage_format, program.c_str());
         return 2;
     };
@@ -76,22 +78,23 @@ std::variant<ProgramOptions, int> parse_command_line(std::string const& program,
         case fps_option:
             options.frames_per_second = frames_per_second(optarg);
             if (!options.frames_per_second)
-                return refuse("--fps takes a whole number of frames per second from 1 to 1000, not \"%s\"\n", optarg);
+                return refuse("--fps takes a whole number of frames per second from 1 to "
+                    + std::to_string(max_frames_per_second) + ", not \"" + optarg + "\"");
             break;
         case help_option:
             std::printf(usage_format, program.c_str());
-            std::fputs(help_text, stdout);
+            std::printf(help_format, max_frames_per_second);
             return printed(program);
         case version_option:
             std::printf("varnholm %s\n", varnholm::version);
             return printed(program);
         case ':':
-            return refuse("%s needs a value\n", argv[optind - 1]);
+            return refuse(std::string(argv[optind - 1]) + " needs a value");
         default:
-            return refuse("unknown option \"%s\"\n", argv[optind - 1]);
+            return refuse("unknown option \"" + std::string(argv[optind - 1]) + "\"");
         }
     }
     if (optind < argc)
-        return refuse("unexpected argument \"%s\"\n", argv[optind]);
+        return refuse("unexpected argument \"" + std::string(argv[optind]) + "\"");
     return options;
 }

@@ -11,8 +11,6 @@ struct ProgramOptions {
     std::optional<int> frames_per_second;
 };
 
-inline constexpr int max_frames_per_second = 1000;
-
 // Parses the arguments with getopt_long_only, so "--fps 60", "--fps=60" and "-fps 60" are
 // the same. --help and --version print on standard output and give status 0,
 // a bad argument prints the problem and the usage on standard error and gives status 2;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view program = "varnholm-render";
 
-constexpr Option frames_option { "frames", "LIST", "the frames to play, by default all" };
+constexpr Option frames_option { "frames", "LIST", "which frames, by default all of them" };
 constexpr Option out_option { "out", "DIR", "the folder to write into, made if missing; by default the current one" };
 constexpr Option dir_option { "dir", "DIR", "load the pictures from DIR instead of the current folder" };
 
