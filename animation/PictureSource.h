@@ -2,7 +2,9 @@
 
 #include <graphics/Bitmap.h>
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,11 +31,29 @@ public:
 
     // The name the file is opened by.
     std::string path_of(std::string_view file_name) const;
+    // That name joined to the working directory, for telling a person where a file was
+    // looked for; the name as opened if the working directory cannot be had.
+    std::string full_path_of(std::string_view file_name) const;
 
     void load(gfx::TBitmap& picture, std::string_view file_name) const override;
 
 private:
     std::filesystem::path m_folder;
+};
+
+// A folder's pictures, with each failed load told to `report` (with the full path of the file
+// tried and what the load threw) before the error goes on unchanged.
+class ReportedLoads final : public PictureSource {
+public:
+    using Report = std::function<void(std::string const& full_path, std::exception const& error)>;
+
+    ReportedLoads(PictureFolder const& folder, Report report);
+
+    void load(gfx::TBitmap& picture, std::string_view file_name) const override;
+
+private:
+    PictureFolder const& m_folder;
+    Report m_report;
 };
 
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(PictureFolder, OpensTheBareNameInTheWorkingDirectoryElseTheNameInTheFolder)
     }
 }
 
-std::string load_error(PictureFolder const& folder, std::string const& name, gfx::TBitmap& picture)
+std::string load_error(animation::PictureSource const& folder, std::string const& name, gfx::TBitmap& picture)
 {
     try {
         folder.load(picture, name);
@@ -61,6 +62,27 @@ TEST(PictureFolder, LoadsFromItsFolderAndFailsAsTheFileLoadDoes)
     std::string const absent = "varnholm-absent-picture.bmp";
     ASSERT_FALSE(std::filesystem::exists(absent));
     EXPECT_EQ(load_error(PictureFolder(), absent, picture), "Impossible d'ouvrir le fichier " + absent);
+}
+
+TEST(ReportedLoads, TellsTheFullPathOfAFailedLoadAndLetsTheErrorGoOnUnchanged)
+{
+    std::vector<std::string> reports;
+    auto report = [&](std::string const& path, std::exception const& error) { reports.push_back(path + " | " + error.what()); };
+
+    // The program's own folder opens the bare name; the report joins it to the working directory.
+    std::string const absent = "varnholm-absent-picture.bmp";
+    ASSERT_FALSE(std::filesystem::exists(absent));
+    PictureFolder here;
+    gfx::TBitmap picture;
+    EXPECT_EQ(load_error(animation::ReportedLoads(here, report), absent, picture), "Impossible d'ouvrir le fichier " + absent);
+    EXPECT_EQ(reports, std::vector<std::string> { (std::filesystem::current_path() / absent).string() + " | Impossible d'ouvrir le fichier " + absent });
+
+    test_support::TempDir dir;
+    dir.write("picture.bmp", test_support::solid_bmp24(2, 1, 1, 2, 3));
+    PictureFolder folder(dir.path());
+    animation::ReportedLoads(folder, report).load(picture, "picture.bmp");
+    EXPECT_EQ(reports.size(), 1u) << "a load that works is not reported";
+    EXPECT_TRUE(test_support::has_pixels(picture, 2, 1, { 0x010203, 0x010203 }));
 }
 
 }

@@ -6,6 +6,7 @@
 #include <animation/Frame.h>
 #include <png/Png.h>
 #include <render/Commands.h>
+#include <varnholm/Version.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,16 @@ TEST_F(PictureCommands, CheckDescribesEachFileOrGivesTheMessageBoxText)
             + path("rgb.bmp") + ": 3 x 2, 24 bits per pixel\n"
             + path("planes.bmp") + ": Image bitmap incorrecte.\n"
             + path("short.bmp") + ": Erreur de lecture du flux.\n");
+    // And for the person at the terminal, each failure with its reason.
+    EXPECT_EQ(failing.err,
+        "varnholm-render check: cannot open " + path("missing.bmp") + ": No such file or directory\n"
+            + "varnholm-render check: cannot load " + path("planes.bmp") + ": Image bitmap incorrecte\n"
+            + "varnholm-render check: cannot load " + path("short.bmp") + ": Erreur de lecture du flux\n");
+
+    // A folder opens, but is no picture.
+    CommandResult folder = run({ "check", m_dir.path().string() });
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "varnholm-render check: cannot open " + m_dir.path().string() + ": Is a directory\n");
 }
 
 TEST_F(PictureCommands, DecodeWritesTheRgbPixels)
@@ -113,12 +124,33 @@ TEST_F(PictureCommands, DecodeFailuresExitWithStatus1)
 {
     CommandResult missing = run({ "decode", path("missing.bmp"), path("out.png") });
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, path("missing.bmp") + ": Impossible d'ouvrir le fichier " + path("missing.bmp") + ".\n");
+    EXPECT_EQ(missing.err, "varnholm-render decode: cannot open " + path("missing.bmp") + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(path("out.png")));
 
     CommandResult unwritable = run({ "decode", path("rgb.bmp"), path("no/such/dir/out.png") });
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_NE(unwritable.err, "");
+    EXPECT_EQ(unwritable.err,
+        "varnholm-render decode: cannot create " + path("no/such/dir/out.png") + ": No such file or directory\n");
+}
+
+TEST_F(PictureCommands, DecodeToADashWritesThePngToStandardOutput)
+{
+    CommandResult r = run({ "decode", path("rgb.bmp"), "-" });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string copy = m_dir.write("stdout.png", Bytes(r.out.begin(), r.out.end()));
+    std::optional<png::Image> image = png::read_rgba(copy);
+    ASSERT_TRUE(image) << "standard output is no PNG";
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(rgb(*image, 0, 0), "7,8,9");
+    EXPECT_FALSE(std::filesystem::exists(path("-")));
+
+    // Nothing to write: standard output stays empty, and the note goes to standard error.
+    CommandResult empty = run({ "decode", path("empty.bmp"), "-" });
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_NE(empty.err.find("empty"), std::string::npos);
 }
 
 // The run's pictures in a folder of their own, and a folder for the frames written.
@@ -166,6 +198,8 @@ TEST_F(RunCommands, TraceStopsAtAFailedLoad)
     EXPECT_TRUE(tail.ends_with("\nerror Impossible d'ouvrir le fichier " + pictures() + "/vuetresbeaumodele2.bmp\n")) << tail;
     EXPECT_EQ(tail.find("stretch"), std::string::npos);
     EXPECT_EQ(r.out.find("frame 502"), std::string::npos);
+    EXPECT_EQ(r.err,
+        "varnholm-render trace: frame 501: cannot open " + pictures() + "/vuetresbeaumodele2.bmp: No such file or directory\n");
 }
 
 TEST_F(RunCommands, TraceWithoutPicturesStopsAfterTheFirstClear)
@@ -206,7 +240,8 @@ TEST_F(RunCommands, FramesWritesAFailedFrameAsFarAsItGot)
     with_pictures(false);
     CommandResult r = run({ "frames", "--frames", "501", "--out", out(), "--dir", pictures() });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "frame 501: Impossible d'ouvrir le fichier " + pictures() + "/vuetresbeaumodele2.bmp.\n");
+    EXPECT_EQ(r.err,
+        "varnholm-render frames: frame 501: cannot open " + pictures() + "/vuetresbeaumodele2.bmp: No such file or directory\n");
     auto image = png::read_rgba(written("frame-501.png"));
     ASSERT_TRUE(image);
     // Building A is drawn in mid grey where the picture would have gone; the rest is black.
@@ -227,6 +262,7 @@ TEST_F(RunCommands, BadArgumentsAreRefusedClearly)
         { {}, "usage:" },
         { { "paint" }, "unknown command \"paint\"" },
         { { "trace", "--frames", "701" }, "unknown frame 701 (frames are 0 to 700)" },
+        { { "trace", "--frames=701" }, "varnholm-render trace: unknown frame 701 (frames are 0 to 700)" },
         { { "trace", "--frames", "3-1" }, "runs backwards" },
         { { "trace", "--frames", "1,,2" }, "malformed frame list item" },
         { { "trace", "--frames", "x" }, "malformed frame list item \"x\"" },
@@ -234,12 +270,20 @@ TEST_F(RunCommands, BadArgumentsAreRefusedClearly)
         { { "trace", "--out", "." }, "varnholm-render trace: unknown argument \"--out\"" },
         { { "trace", "--dir" }, "varnholm-render trace: --dir needs a value" },
         { { "trace", "--dir", missing }, "varnholm-render trace: picture folder \"" + missing + "\" does not exist" },
+        { { "trace", "--dir=" + missing }, "varnholm-render trace: picture folder \"" + missing + "\" does not exist" },
+        { { "trace", "stray" }, "varnholm-render trace: unknown argument \"stray\"" },
+        { { "trace", "--help=yes" }, "varnholm-render trace: --help takes no value" },
         { { "frames", "--dir", plain_file, "--out", out() }, "varnholm-render frames: picture folder \"" + plain_file + "\" does not exist" },
-        { { "frames", "--out", missing, "--dir", pictures() }, "varnholm-render frames: output folder \"" + missing + "\" does not exist" },
-        { { "frames", "--out", plain_file, "--dir", pictures() }, "output folder \"" + plain_file + "\" does not exist" },
+        { { "frames", "--out", plain_file, "--dir", pictures() }, "varnholm-render frames: output folder \"" + plain_file + "\" is not a folder" },
+        // A bad argument leaves the output folder unmade.
+        { { "frames", "--frames", "701", "--out", missing }, "unknown frame 701" },
         { { "frames", "--bogus" }, "varnholm-render frames: unknown argument \"--bogus\"" },
+        { { "frames", "-x" }, "varnholm-render frames: unknown argument \"-x\"" },
+        { { "--frames", "0", "trace" }, "varnholm-render: unknown argument \"--frames\"" },
+        { { "help", "paint" }, "varnholm-render: unknown command \"paint\"" },
         { { "check" }, "usage: varnholm-render check FILE...\n" },
         { { "decode", "a.bmp" }, "usage: varnholm-render decode FILE OUT.png\n" },
+        { { "decode", "a.bmp", "b.png", "c.png" }, "usage: varnholm-render decode FILE OUT.png\n" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -250,6 +294,38 @@ TEST_F(RunCommands, BadArgumentsAreRefusedClearly)
     }
     EXPECT_FALSE(std::filesystem::exists(written("frame-000.png")));
     EXPECT_FALSE(std::filesystem::exists("frame-000.png"));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(RunCommands, OptionsTakeTheirValueEitherWayAndTheLastOneCounts)
+{
+    with_pictures();
+    CommandResult spaced = run({ "trace", "--frames", "0,700", "--dir", pictures() });
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    for (std::vector<std::string> const& args : {
+             std::vector<std::string> { "trace", "--frames=0,700", "--dir=" + pictures() },
+             std::vector<std::string> { "trace", "--dir", pictures(), "--frames", "3", "--frames=0,700" },
+             std::vector<std::string> { "trace", "--fr", "0,700", "--di", pictures() }, // unique prefixes
+         }) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        CommandResult r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, spaced.out);
+    }
+
+    // After "--", what looks like an option is a file name.
+    CommandResult check = run({ "check", "--", "--help" });
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "--help: Impossible d'ouvrir le fichier --help.\n");
+}
+
+TEST_F(RunCommands, FramesMakesTheOutputFolderWithItsParents)
+{
+    with_pictures();
+    std::filesystem::path nested = m_out.path() / "made" / "here";
+    CommandResult r = run({ "frames", "--frames", "0", "--out", nested.string(), "--dir", pictures() });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(png::read_rgba((nested / "frame-000.png").string()));
 }
 
 TEST(CommandTable, HelpPrintsTheUsageOfEveryCommand)
@@ -264,13 +340,43 @@ TEST(CommandTable, HelpPrintsTheUsageOfEveryCommand)
     std::string usage = render::usage_text();
     for (render::Command const& command : render::commands()) {
         SCOPED_TRACE(command.name);
-        std::string line = "varnholm-render " + std::string(command.name) + " " + std::string(command.usage) + "\n";
+        std::string line = render::usage_line(command);
+        EXPECT_TRUE(line.starts_with("varnholm-render " + std::string(command.name))) << line;
+        for (render::Option const& option : command.options)
+            EXPECT_NE(line.find("[--" + std::string(option.name)), std::string::npos) << line;
         EXPECT_NE(usage.find(line), std::string::npos) << usage;
     }
     CommandResult none = run({});
     EXPECT_EQ(none.err, usage);
     CommandResult unknown = run({ "paint" });
     EXPECT_EQ(unknown.err, "varnholm-render: unknown command \"paint\"\n" + usage);
+}
+
+TEST(CommandTable, EachCommandHasItsHelpAndTheToolItsVersion)
+{
+    for (render::Command const& command : render::commands()) {
+        SCOPED_TRACE(command.name);
+        std::string name(command.name);
+        std::string help = render::help_text(command);
+        EXPECT_TRUE(help.starts_with("usage: " + render::usage_line(command) + std::string(command.summary) + "\n")) << help;
+        for (render::Option const& option : command.options)
+            EXPECT_NE(help.find("  --" + std::string(option.name)), std::string::npos) << help;
+        EXPECT_NE(help.find("  --help"), std::string::npos) << help;
+        for (std::vector<std::string> const& args : { std::vector<std::string> { name, "--help" },
+                 std::vector<std::string> { name, "-h" }, std::vector<std::string> { "help", name },
+                 // --help wins over whatever else is given.
+                 std::vector<std::string> { name, "stray", "--help" } }) {
+            SCOPED_TRACE(testing::PrintToString(args));
+            CommandResult r = run(args);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, help);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    CommandResult version = run({ "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("varnholm-render ") + varnholm::version + "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 }

@@ -34,13 +34,24 @@ std::string slurp(std::filesystem::path const& path)
 
 class RenderTool : public testing::Test {
 protected:
+    struct Shell {
+        std::string before;          // shell commands run first in the tool's shell, e.g. a ulimit
+        std::string standard_output; // where standard output goes; empty: captured
+
+        static Shell writing_to(std::string path) { return { {}, std::move(path) }; }
+        static Shell after(std::string commands) { return { std::move(commands), {} }; }
+    };
+
     // Runs the tool with `arguments` (already quoted as needed) in `folder`, the working
-    // directory of the tool's process only.
-    Result run_tool(std::filesystem::path const& folder, std::string const& arguments) const
+    // directory of the tool's process only. A status of 128 + N is death by signal N.
+    Result run_tool(std::filesystem::path const& folder, std::string const& arguments, Shell const& shell = {}) const
     {
         std::filesystem::path out = m_capture.path() / "tool.out", err = m_capture.path() / "tool.err";
-        std::string command = "cd '" + folder.string() + "' && '" VARNHOLM_RENDER "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-        int raw = std::system(command.c_str());
+        std::string to = shell.standard_output.empty() ? out.string() : shell.standard_output;
+        std::filesystem::remove(out);
+        std::string command = (shell.before.empty() ? "" : shell.before + " && ") + "cd '" + folder.string() + "' && '" VARNHOLM_RENDER "' "
+            + arguments + " >'" + to + "' 2>'" + err.string() + "'";
+        int raw = std::system(("exec /bin/sh -c \"" + command + "\"").c_str());
         return { WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err) };
     }
 
@@ -59,6 +70,7 @@ constexpr char usage[] = "usage: varnholm-render trace [--frames LIST] [--dir DI
                          "       varnholm-render frames [--frames LIST] [--out DIR] [--dir DIR]\n"
                          "       varnholm-render check FILE...\n"
                          "       varnholm-render decode FILE OUT.png\n"
+                         "       varnholm-render --help | --version | COMMAND --help\n"
                          "LIST is frame numbers and ranges from 0 to 700, e.g. 0,40,360,500-510,700\n"
                          "--dir DIR loads the pictures from DIR instead of the current folder\n";
 
@@ -123,6 +135,81 @@ TEST_F(RenderTool, CheckAndDecodeAreReachable)
     EXPECT_EQ(image->width, 4);
     EXPECT_EQ(image->height, 3);
     EXPECT_EQ(image->rgba[2], 250);
+}
+
+// The output lost on a full disk is no success: every command says so and fails.
+TEST_F(RenderTool, EveryCommandReportsAFailedWriteToStandardOutput)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    with_pictures();
+    struct Case {
+        char const* arguments;
+        char const* who;
+    };
+    Case const cases[] {
+        { "check VHstatueliberte3.bmp", "varnholm-render check" },
+        { "trace --frames 0", "varnholm-render trace" },
+        { "trace", "varnholm-render trace" },
+        { "decode VHstatueliberte3.bmp -", "varnholm-render decode" },
+        { "frames --help", "varnholm-render frames" },
+        { "--help", "varnholm-render" },
+        { "--version", "varnholm-render" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Result r = run_tool(m_pictures.path(), c.arguments, Shell::writing_to("/dev/full"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string(c.who) + ": cannot write to standard output: No space left on device\n");
+    }
+    // A PNG file on a full disk, with no line of libpng's own.
+    Result decode = run_tool(m_pictures.path(), "decode VHstatueliberte3.bmp /dev/full");
+    EXPECT_EQ(decode.status, 1);
+    EXPECT_EQ(decode.err, "varnholm-render decode: cannot write /dev/full: No space left on device\n");
+}
+
+TEST_F(RenderTool, DecodeToADashWritesThePngToStandardOutput)
+{
+    with_pictures();
+    std::filesystem::path png_file = m_elsewhere.path() / "piped.png";
+    Result r = run_tool(m_pictures.path(), "decode vuetresbeaumodele2.bmp -", Shell::writing_to(png_file.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto image = png::read_rgba(png_file.string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 3);
+}
+
+// Memory running out while a picture loads is that file's failure, not the tool's end: the
+// picture below declares 8192 x 8192 pixels, more than the limit leaves room for.
+TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
+{
+    with_pictures();
+    std::filesystem::path big = m_elsewhere.path() / "big.bmp";
+    std::uint32_t const pixel_bytes = 8192u * 8192u * 3u;
+    m_elsewhere.write("big.bmp", test_support::BmpBuilder(8192, 8192, 24).file_size_field(54 + pixel_bytes).image_size_field(pixel_bytes).build());
+    // The pixel bytes as a hole: the file takes no room on the disk.
+    std::filesystem::resize_file(big, 54 + pixel_bytes);
+    // 256 MiB of address space: room for the tool and the file's bytes, not for its pixels.
+    Shell limited = Shell::after("ulimit -v 262144");
+    std::string files = "'" + big.string() + "' VHstatueliberte3.bmp";
+    Result check = run_tool(m_pictures.path(), "check " + files, limited);
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_EQ(check.out, big.string() + ": std::bad_alloc.\nVHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\n");
+    EXPECT_EQ(check.err, "varnholm-render check: cannot load " + big.string() + ": Cannot allocate memory\n");
+
+    Result decode = run_tool(m_pictures.path(), "decode '" + big.string() + "' big.png", limited);
+    EXPECT_EQ(decode.status, 1) << decode.err;
+    EXPECT_EQ(decode.err, "varnholm-render decode: cannot load " + big.string() + ": Cannot allocate memory\n");
+
+    // As the run's statue picture, it ends the trace in frame 0 as a missing file would.
+    std::filesystem::copy_file(big, m_elsewhere.path() / "VHstatueliberte3.bmp");
+    Result trace = run_tool(m_elsewhere.path(), "trace --frames 0", limited);
+    EXPECT_EQ(trace.status, 1) << trace.err;
+    EXPECT_TRUE(trace.out.ends_with("\nerror std::bad_alloc\n")) << trace.out;
+    EXPECT_EQ(trace.err,
+        "varnholm-render trace: frame 0: cannot load " + (m_elsewhere.path() / "VHstatueliberte3.bmp").string()
+            + ": Cannot allocate memory\n");
 }
 
 }

@@ -45,7 +45,7 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw BitmapError(ErrorCause::ReadError);
+            throw BitmapError(ErrorCause::ReadError, {}, errno);
         }
         if (n == 0)
             break;
@@ -109,11 +109,16 @@ TBitmap load_bmp_file(std::string const& file_name)
 {
     int fd = open_read_only(file_name);
     if (fd < 0)
-        throw BitmapError(ErrorCause::CannotOpen, file_name);
+        throw BitmapError(ErrorCause::CannotOpen, file_name, errno);
     FileDescriptor file(fd);
 
     struct stat status;
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(file.get(), &status) != 0)
+        throw BitmapError(ErrorCause::CannotOpen, file_name, errno);
+    // A folder opens read-only; reading it would fail with EISDIR, so say that.
+    if (S_ISDIR(status.st_mode))
+        throw BitmapError(ErrorCause::CannotOpen, file_name, EISDIR);
+    if (!S_ISREG(status.st_mode))
         throw BitmapError(ErrorCause::CannotOpen, file_name);
     std::uint64_t file_size = std::uint64_t(status.st_size);
     if (file_size == 0)

@@ -3,6 +3,7 @@
 #include <graphics/Bitmap.h>
 #include <graphics/Error.h>
 
+#include <exception>
 #include <string>
 
 namespace render {
@@ -36,24 +37,28 @@ std::string describe(gfx::TBitmap const& picture)
 
 }
 
-int run_check(std::span<std::string const> args, std::ostream& out, std::ostream& err)
+int run_check(Arguments const& args, std::ostream& out, std::ostream& err)
 {
-    if (args.empty()) {
+    if (args.operands.empty()) {
         print_usage(err, "check");
         return 2;
     }
     int status = 0;
-    for (std::string const& name : args) {
+    // Output that cannot be written ends the check; run_tool says why.
+    for (std::string const& name : args.operands) {
+        if (!out)
+            break;
         try {
             gfx::TBitmap picture;
             picture.load_from_file(name);
             out << name << ": " << describe(picture) << '\n';
-        } catch (gfx::BitmapError const& error) {
-            out << name << ": " << gfx::message_box_text(error.message()) << '\n';
+        } catch (std::exception const& error) {
+            // The box's text on the report, and the reason for the person at the terminal.
+            out << name << ": " << gfx::message_box_text(error.what()) << '\n';
+            report(err, "check") << gfx::describe_load_failure(name, error) << '\n';
             status = 1;
         }
     }
-    out.flush();
     return status;
 }
 

@@ -9,31 +9,21 @@
 #include <graphics/SystemColors.h>
 #include <png/Png.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render {
 
-int run_frames(std::span<std::string const> args, std::ostream&, std::ostream& err)
+int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
 {
-    auto options = parse_run_options("frames", args, OutOption::Allowed, err);
+    auto options = parse_run_options("frames", args, err);
     if (!options)
         return 2;
     std::string const& out_dir = options->out_dir;
-    struct stat st {};
-    if (::stat(out_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        err << "varnholm-render frames: output folder \"" << out_dir << "\" does not exist\n";
-        return 2;
-    }
-    if (::access(out_dir.c_str(), W_OK | X_OK) != 0) {
-        err << "varnholm-render frames: cannot write to \"" << out_dir << "\": " << std::strerror(errno) << '\n';
-        return 2;
-    }
+    if (int status = prepare_output_folder("frames", out_dir, err); status != 0)
+        return status;
 
     // The canvas starts as an empty window shows, in the button face.
     gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, gfx::clBtnFace.to_pixel());
@@ -41,32 +31,44 @@ int run_frames(std::span<std::string const> args, std::ostream&, std::ostream& e
     animation::CanvasSurface surface(canvas);
     // Progress overwrites one line, so only on a terminal.
     bool progress = &err == &std::cerr && ::isatty(STDERR_FILENO);
-    char const* line_break = progress ? "\n" : "";
+    bool progress_shown = false;
+    auto problem = [&]() -> std::ostream& {
+        if (progress_shown)
+            err << '\n';
+        progress_shown = false;
+        return report(err, "frames");
+    };
+    int current = -1;
+    animation::ReportedLoads pictures(options->pictures, [&](std::string const& path, std::exception const& error) {
+        problem() << "frame " << current << ": " << gfx::describe_load_failure(path, error) << '\n';
+    });
     int total = int(options->frames.frames.count()), done = 0;
     auto write = [&](int n) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%03d.png", n);
         std::string error = png::write_rgb(out_dir + name, buffer.width(), buffer.height(), [&](int y) { return buffer.row(y); });
         if (!error.empty())
-            err << line_break << "varnholm-render frames: " << error << '\n';
+            problem() << error << '\n';
         return error.empty();
     };
     for (int n = 0; n < animation::frame_count; ++n) {
         if (!options->frames.contains(n))
             continue;
+        current = n;
         try {
-            animation::draw_frame(surface, options->pictures, n);
-        } catch (gfx::BitmapError const& error) {
+            animation::draw_frame(surface, pictures, n);
+        } catch (std::exception const&) {
             write(n);
-            err << line_break << "frame " << n << ": " << gfx::message_box_text(error.message()) << '\n';
             return 1;
         }
         if (!write(n))
             return 1;
-        if (progress)
+        if (progress) {
             err << "\rframe " << n << " (" << ++done << " of " << total << ")" << std::flush;
+            progress_shown = true;
+        }
     }
-    if (progress)
+    if (progress_shown)
         err << '\n';
     return 0;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Commands.h"
 #include "FrameList.h"
 
 #include <animation/PictureSource.h>
 
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,11 +19,13 @@ struct RunOptions {
     std::string out_dir = ".";
 };
 
-enum class OutOption { Refused, Allowed };
+// Takes --frames, --dir and --out from the parsed arguments of `command`; prints the
+// problem as "varnholm-render COMMAND: ..." and returns nothing for a bad frame list, a
+// picture folder that does not exist, or an operand.
+std::optional<RunOptions> parse_run_options(std::string_view command, Arguments const& args, std::ostream& err);
 
-// Parses "--frames LIST", "--dir DIR" and, where allowed, "--out DIR"; prints the problem as
-// "varnholm-render COMMAND: ..." and returns nothing on a bad argument or a picture folder
-// that does not exist.
-std::optional<RunOptions> parse_run_options(std::string_view command, std::span<std::string const> args, OutOption, std::ostream& err);
+// Makes the output folder with its parents when missing. Prints the problem and returns
+// the exit status when it is not a writable folder; 0 when it is.
+int prepare_output_folder(std::string_view command, std::string const& folder, std::ostream& err);
 
 }

@@ -2,17 +2,17 @@
 // loads the pictures from the current directory, unless --dir names another.
 
 #include "Commands.h"
+#include "OutputFile.h"
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    // A whole run's trace is over 100,000 lines.
-    std::ios::sync_with_stdio(false);
+    // Buffered, as a whole run's trace is over 100,000 lines, and able to say why a write failed.
+    render::OutputFile out(STDOUT_FILENO);
     std::vector<std::string> const args(argv + 1, argv + argc);
-    int status = render::run_tool(args, std::cout, std::cerr);
-    std::cout.flush();
-    return status;
+    return render::run_tool(args, out, std::cerr);
 }
