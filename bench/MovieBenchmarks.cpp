@@ -5,11 +5,13 @@
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/PictureSource.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
+#include <graphics/SystemColors.h>
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
-#include <render/MovieCommand.h>
+#include <render/Commands.h>
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +23,16 @@
 
 namespace {
 
-bool enter_assets(benchmark::State& state)
+constexpr int width = animation::drawing_area_width;
+constexpr int height = animation::drawing_area_height;
+
+animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
+
+bool have_assets(benchmark::State& state)
 {
     std::error_code error;
-    std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
-    if (error || !std::filesystem::exists(animation::statue_file_name) || !std::filesystem::exists(animation::model_view_file_name)) {
+    if (!std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
+        || !std::filesystem::exists(assets.path_of(animation::model_view_file_name), error)) {
         state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
         return false;
     }
@@ -53,14 +60,14 @@ protected:
 // What the movie's frames cost to draw: the loop of `frames` without its PNG files.
 void BM_frames_without_png(benchmark::State& state)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
-    gfx::PixelBuffer buffer(1024, 768, gfx::make_pixel(212, 208, 200));
+    gfx::PixelBuffer buffer(width, height, gfx::clBtnFace.to_pixel());
     gfx::Canvas canvas(buffer.view());
     animation::CanvasSurface surface(canvas);
     for (auto _ : state) {
         for (int n = 0; n < animation::frame_count; ++n)
-            animation::draw_frame(surface, n);
+            animation::draw_frame(surface, assets, n);
         benchmark::ClobberMemory();
     }
 }
@@ -68,14 +75,14 @@ BENCHMARK(BM_frames_without_png)->Unit(benchmark::kMillisecond);
 
 void BM_movie_y4m_stream(benchmark::State& state)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
     NullBuffer sink;
     std::ostream out(&sink);
     std::ostringstream err;
-    std::vector<std::string> const args { "-" };
+    std::vector<std::string> const args { "movie", "-", "--dir", VARNHOLM_ASSETS_DIR };
     for (auto _ : state) {
-        if (render::run_movie(args, out, err) != 0)
+        if (render::run_tool(args, out, err) != 0)
             state.SkipWithError(err.str().c_str());
     }
     state.SetBytesProcessed(sink.written);
@@ -85,16 +92,17 @@ BENCHMARK(BM_movie_y4m_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The whole lossless movie at full size; `file_MB` is the size of the file.
 void BM_movie_webp(benchmark::State& state)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
-    bmptest::TempDir dir;
-    std::vector<std::string> const args { (dir.path() / "fly-in.webp").string() };
+    test_support::TempDir dir;
+    std::string const movie = (dir.path() / "fly-in.webp").string();
+    std::vector<std::string> const args { "movie", movie, "--dir", VARNHOLM_ASSETS_DIR };
     std::ostringstream out, err;
     for (auto _ : state) {
-        if (render::run_movie(args, out, err) != 0)
+        if (render::run_tool(args, out, err) != 0)
             state.SkipWithError(err.str().c_str());
     }
-    state.counters["file_MB"] = double(std::filesystem::file_size(args[0])) / 1e6;
+    state.counters["file_MB"] = double(std::filesystem::file_size(movie)) / 1e6;
 }
 BENCHMARK(BM_movie_webp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -102,15 +110,15 @@ BENCHMARK(BM_movie_webp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // the differences between frames would hold them; `total_MB` is their size together.
 void BM_webp_whole_frames(benchmark::State& state)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
     movie::FrameSource source;
-    source.width = 1024;
-    source.height = 768;
+    source.width = width;
+    source.height = height;
     source.draw = [](int n, gfx::PixelBuffer& pixels) {
         gfx::Canvas canvas(pixels.view());
         animation::CanvasSurface surface(canvas);
-        animation::draw_frame(surface, n);
+        animation::draw_frame(surface, assets, n);
         return std::string();
     };
     std::vector<int> numbers(animation::frame_count);
@@ -120,11 +128,10 @@ void BM_webp_whole_frames(benchmark::State& state)
     stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& out) { movie::encode_webp_frame(frame, nullptr, out); };
     stages.consume = [&](movie::EncodedFrame& frame) {
         total += std::int64_t(frame.bytes.size());
-        return true;
     };
     for (auto _ : state) {
         total = 0;
-        movie::run_pipeline(source, 1024, 768, numbers, stages);
+        movie::run_pipeline(source, width, height, numbers, stages);
     }
     state.counters["total_MB"] = double(total) / 1e6;
 }

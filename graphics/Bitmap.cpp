@@ -21,7 +21,7 @@ TBitmap TBitmap::from_pixels(int width, int height, std::vector<Pixel> pixels)
 
 TBitmap TBitmap::decode(std::span<std::uint8_t const> file)
 {
-    return BmpDecoder::decode(file, file.size());
+    return BmpDecoder::decode(file);
 }
 
 void TBitmap::load_from_file(std::string const& file_name)

@@ -1,5 +1,9 @@
 #include "Error.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 namespace gfx {
 
 namespace {
@@ -19,8 +23,9 @@ std::string message_for(ErrorCause cause, std::string_view detail)
 
 }
 
-BitmapError::BitmapError(ErrorCause cause, std::string_view detail)
+BitmapError::BitmapError(ErrorCause cause, std::string_view detail, int os_error)
     : m_cause(cause)
+    , m_os_error(os_error)
     , m_message(message_for(cause, detail))
 {
 }
@@ -32,6 +37,29 @@ std::string message_box_text(std::string_view message)
     if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
         text += '.';
     return text;
+}
+
+std::string describe_load_failure(std::string_view path, std::exception const& error)
+{
+    std::string file(path);
+    if (auto const* bitmap = dynamic_cast<BitmapError const*>(&error)) {
+        int os_error = bitmap->os_error();
+        switch (bitmap->cause()) {
+        case ErrorCause::CannotOpen:
+            // Opened but refused: a FIFO, a device or a socket.
+            return "cannot open " + file + ": " + (os_error ? std::strerror(os_error) : "not a regular file");
+        case ErrorCause::ReadError:
+            if (os_error)
+                return "cannot read " + file + ": " + std::strerror(os_error);
+            break;
+        case ErrorCause::InvalidBitmap:
+            break;
+        }
+        return "cannot load " + file + ": " + bitmap->message();
+    }
+    if (dynamic_cast<std::bad_alloc const*>(&error))
+        return "cannot load " + file + ": " + std::strerror(ENOMEM);
+    return "cannot load " + file + ": " + error.what();
 }
 
 }

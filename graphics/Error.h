@@ -16,20 +16,28 @@ enum class ErrorCause {
 
 class BitmapError : public std::exception {
 public:
-    // `detail` is the file name for CannotOpen and ignored otherwise.
-    BitmapError(ErrorCause cause, std::string_view detail = {});
+    // `detail` is the file name for CannotOpen and ignored otherwise. `os_error` is the errno
+    // of the system call that failed, 0 when the file was read but is not a picture we take.
+    BitmapError(ErrorCause cause, std::string_view detail = {}, int os_error = 0);
 
     ErrorCause cause() const { return m_cause; }
+    int os_error() const { return m_os_error; }
     std::string const& message() const { return m_message; }
     char const* what() const noexcept override { return m_message.c_str(); }
 
 private:
     ErrorCause m_cause;
+    int m_os_error;
     std::string m_message;
 };
 
 // The text a message box shows for an error message: a full stop is appended unless the
 // message is empty or already ends in a character whose code is at most that of '.'.
 std::string message_box_text(std::string_view message);
+
+// One line for a person at a terminal on why loading the picture at `path` failed: "cannot
+// open PATH: No such file or directory", the system's reason where there is one, else the
+// error's message. `error` is whatever the load threw, std::bad_alloc included.
+std::string describe_load_failure(std::string_view path, std::exception const& error);
 
 }

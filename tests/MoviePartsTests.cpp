@@ -107,7 +107,7 @@ TEST(WebpMovie, FrameStartsAreRoundedMillisecondsThatAddUp)
 
 TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
 {
-    bmptest::TempDir dir;
+    test_support::TempDir dir;
     gfx::PixelBuffer a(6, 4, grey(10)), b(6, 4, grey(10));
     b.view().row(3)[5] = gfx::make_pixel(200, 100, 50);
     movie::WebpMovie webp(6, 4, 60);
@@ -120,12 +120,12 @@ TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
     std::string path = (dir.path() / "repeat.webp").string();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(file);
-    EXPECT_EQ(webp.write(file), "");
+    EXPECT_EQ(webp.write(file), 0);
     std::fclose(file);
 
     std::vector<int> ends;
     std::vector<gfx::Pixel> corners;
-    auto info = test::read_webp_animation(path, [&](int, int end_ms, std::uint8_t const* rgba) {
+    auto info = test_support::read_webp_animation(path, [&](int, int end_ms, std::uint8_t const* rgba) {
         ends.push_back(end_ms);
         std::uint8_t const* p = rgba + (3 * 6 + 5) * 4;
         corners.push_back(gfx::make_pixel(p[0], p[1], p[2]));

@@ -46,15 +46,15 @@ bool is_canvas_layout(Display* display, Visual const* visual, int depth)
 
 }
 
-std::variant<std::unique_ptr<Connection>, std::string> Connection::open(std::string const& display_name)
+Result<std::unique_ptr<Connection>> Connection::open(std::string const& display_name)
 {
     char const* requested = display_name.empty() ? nullptr : display_name.c_str();
     std::string name = XDisplayName(requested);
     if (name.empty())
-        return std::string("cannot connect to an X server: DISPLAY is not set");
+        return Error { "cannot connect to an X server: DISPLAY is not set" };
     Display* display = XOpenDisplay(requested);
     if (!display)
-        return "cannot connect to the X server of display " + quoted(name);
+        return Error { "cannot connect to the X server of display " + quoted(name) };
 
     int screen = DefaultScreen(display);
     PixelFormat format;
@@ -65,7 +65,7 @@ std::variant<std::unique_ptr<Connection>, std::string> Connection::open(std::str
         XVisualInfo info;
         if (!XMatchVisualInfo(display, screen, 24, TrueColor, &info) || !is_canvas_layout(display, info.visual, 24)) {
             XCloseDisplay(display);
-            return "display " + quoted(name) + " has no 24-bit TrueColor visual";
+            return Error { "display " + quoted(name) + " has no 24-bit TrueColor visual" };
         }
         format = { info.visual, 24, XCreateColormap(display, RootWindow(display, screen), info.visual, AllocNone) };
     }

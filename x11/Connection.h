@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Result.h"
 #include "XHeaders.h"
 
 #include <memory>
 #include <string>
-#include <variant>
 
 namespace x11 {
 
@@ -19,9 +19,9 @@ struct PixelFormat {
 // Owns the connection to the X server, and knows which display it is for the error lines.
 class Connection {
 public:
-    // Connects to `display_name` (empty: $DISPLAY) and picks the pixel format. On failure
-    // returns one line saying what went wrong and naming the display.
-    static std::variant<std::unique_ptr<Connection>, std::string> open(std::string const& display_name = {});
+    // Connects to `display_name` (empty: $DISPLAY) and picks the pixel format. The error
+    // says what went wrong and names the display.
+    static Result<std::unique_ptr<Connection>> open(std::string const& display_name = {});
 
     ~Connection();
     Connection(Connection const&) = delete;

@@ -1,7 +1,6 @@
 #include "TApplication.h"
 
 #include "ApplicationTitle.h"
-#include "ErrorTrap.h"
 #include "MessageBox.h"
 #include "TForm.h"
 #include "TextMetrics.h"
@@ -51,12 +50,12 @@ TApplication::~TApplication()
     m_message_font.reset();
 }
 
-std::string TApplication::initialize(std::string const& display_name)
+Result<void> TApplication::initialize(std::string const& display_name)
 {
-    auto opened = Connection::open(display_name);
-    if (auto* error = std::get_if<std::string>(&opened))
-        return *error;
-    m_connection = std::move(std::get<std::unique_ptr<Connection>>(opened));
+    auto connection = Connection::open(display_name);
+    if (!connection)
+        return connection.error();
+    m_connection = std::move(*connection);
     exit_on_lost_connection(m_executable_name);
     // Writing to a server that went away must end in the lost-connection line, not in a
     // silent death by SIGPIPE.
@@ -66,9 +65,9 @@ std::string TApplication::initialize(std::string const& display_name)
 
     auto font = Font::open(*m_connection, form_font_family,
         font_pixel_size(message_font_height, font_dpi(m_connection->display())));
-    if (auto* error = std::get_if<std::string>(&font))
-        return *error;
-    m_message_font = std::move(std::get<std::unique_ptr<Font>>(font));
+    if (!font)
+        return font.error();
+    m_message_font = std::move(*font);
     return {};
 }
 
@@ -89,13 +88,23 @@ void TApplication::unregister_control(TWinControl& control)
     m_controls.erase(control.handle());
 }
 
-void TApplication::run()
+Result<void> TApplication::run()
 {
-    if (!m_main_form)
-        return;
-    m_main_form->show();
-    while (process_one_event()) {
+    if (m_main_form) {
+        m_main_form->show();
+        while (process_one_event()) {
+        }
     }
+    if (m_failure)
+        return *m_failure;
+    return {};
+}
+
+void TApplication::fail(Error error)
+{
+    if (!m_failure)
+        m_failure = std::move(error);
+    m_terminated = true;
 }
 
 bool TApplication::process_one_event()
@@ -127,7 +136,8 @@ void TApplication::dispatch(XEvent const& event)
         control.handle_event(event);
     } catch (std::exception const& error) {
         end_of_dispatch();
-        show_exception(error);
+        if (auto shown = show_exception(error); !shown)
+            fail(shown.error());
         return;
     }
     end_of_dispatch();
@@ -139,10 +149,13 @@ void TApplication::end_of_dispatch()
         form->canvas().release();
 }
 
-void TApplication::show_exception(std::exception const& error)
+Result<void> TApplication::show_exception(std::exception const& error)
 {
     Window owner = m_main_form ? m_main_form->handle() : None;
-    MessageBox box(*this, m_title, gfx::message_box_text(error.what()), owner);
+    auto created = MessageBox::create(*this, m_title, gfx::message_box_text(error.what()), owner);
+    if (!created)
+        return created.error();
+    MessageBox& box = **created;
     MessageBox* outer = m_modal;
     m_modal = &box;
     box.show();
@@ -154,6 +167,7 @@ void TApplication::show_exception(std::exception const& error)
     m_modal = outer;
     if (m_main_form && !outer)
         m_main_form->activate();
+    return {};
 }
 
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-// Our headers before Xlib's, whose None and Button1 macros clash with names in them.
 #include <graphics/Canvas.h>
 
 #include <X11/Xlib.h>

@@ -9,6 +9,7 @@
 #include "TestClient.h"
 #include "XvfbServer.h"
 
+#include <icon/Icon.h>
 #include <png/Png.h>
 
 #include <X11/Xft/Xft.h>
@@ -143,8 +144,10 @@ protected:
         return m_directory;
     }
 
-    // Starts the program in `directory`, as `executable` (a copy of the program there) if given.
-    ProgramProcess& start_program(fs::path const& directory, std::string const& executable_name = {})
+    // Starts the program in `directory` with `arguments`, as `executable` (a copy of the
+    // program there) if given.
+    ProgramProcess& start_program(fs::path const& directory, std::string const& executable_name = {},
+        std::vector<std::string> arguments = {}, bool display_variable = true)
     {
         std::string executable = VARNHOLM_EXECUTABLE;
         if (!executable_name.empty()) {
@@ -153,8 +156,11 @@ protected:
             fs::permissions(copy, fs::perms::owner_all);
             executable = copy.string();
         }
+        std::optional<std::string> display;
+        if (display_variable)
+            display = m_server->display_name();
         m_program = std::make_unique<ProgramProcess>(
-            ProgramProcess::Options { executable, directory.string(), m_server->display_name() });
+            ProgramProcess::Options { executable, directory.string(), display, std::move(arguments) });
         return *m_program;
     }
 
@@ -279,6 +285,39 @@ protected:
         return {};
     }
 
+    // _NET_WM_ICON holds square sizes from 16 to 64 pixels, the 48-pixel one the icon the
+    // desktop entry shows at that size.
+    ::testing::AssertionResult carries_the_program_icon(Window window)
+    {
+        std::vector<long> data = m_client->long_property(window, "_NET_WM_ICON", "CARDINAL");
+        std::vector<int> sizes;
+        bool has_48 = false;
+        for (std::size_t at = 0; at < data.size();) {
+            if (data.size() - at < 2)
+                return ::testing::AssertionFailure() << "a size without its width and height at item " << at;
+            long width = data[at], height = data[at + 1];
+            std::size_t count = std::size_t(width) * std::size_t(height);
+            if (width <= 0 || height <= 0 || data.size() - at - 2 < count)
+                return ::testing::AssertionFailure() << width << " x " << height << " at item " << at << " overruns the property";
+            if (width != height)
+                return ::testing::AssertionFailure() << "a " << width << " x " << height << " icon is not square";
+            sizes.push_back(int(width));
+            if (width == 48) {
+                icon::Image expected = icon::draw(48);
+                for (std::size_t i = 0; i < count; ++i)
+                    // Xlib hands each 32-bit item back in a long: only its low 32 bits count.
+                    if (std::uint32_t(data[at + 2 + i]) != expected.pixels[i])
+                        return ::testing::AssertionFailure() << "48 px icon pixel " << i << " differs from the drawn icon";
+                has_48 = true;
+            }
+            at += 2 + count;
+        }
+        if (sizes.empty() || !has_48 || *std::min_element(sizes.begin(), sizes.end()) > 16
+            || *std::max_element(sizes.begin(), sizes.end()) < 64)
+            return ::testing::AssertionFailure() << "sizes given: " << ::testing::PrintToString(sizes);
+        return ::testing::AssertionSuccess();
+    }
+
     gfx::Pixel centre_pixel(Window window)
     {
         auto pixel = m_client->capture(window, { 520, 384, 1, 1 });
@@ -332,8 +371,9 @@ TEST_F(WindowTest, StartsWithCaptionedWindowAndFocusedPlayButton)
     EXPECT_EQ(m_client->geometry(window), client_area);
     EXPECT_EQ(m_client->string_property(window, "WM_NAME", "STRING"), caption);
     EXPECT_EQ(m_client->string_property(window, "_NET_WM_NAME", "UTF8_STRING"), caption);
-    // res_name the executable's name, res_class the title: its first character kept, so "varnholm".
-    EXPECT_EQ(m_client->string_property(window, "WM_CLASS", "STRING"), std::string("varnholm\0varnholm\0", 18));
+    // res_name the executable's name, res_class the one the desktop entry names.
+    EXPECT_EQ(m_client->string_property(window, "WM_CLASS", "STRING"), std::string("varnholm\0Varnholm\0", 18));
+    EXPECT_TRUE(carries_the_program_icon(window));
     EXPECT_EQ(m_client->long_property(window, "_NET_WM_PID", "CARDINAL"), std::vector<long> { program.pid() });
     EXPECT_EQ(m_client->atom_names_property(window, "WM_PROTOCOLS"), std::vector<std::string> { "WM_DELETE_WINDOW" });
     XSizeHints hints {};
@@ -610,6 +650,13 @@ TEST_F(WindowTest, MissingStatuePictureIsReportedInAModalBoxEachTimePlayIsPresse
     }
     // Idle again, with the focus back on Play, and the black area kept until repainted.
     EXPECT_TRUE(looks_like_focused_default_button(*button, button_area.width, button_area.height));
+
+    // Each failed run also left one line on standard error, with the full path it tried.
+    std::string line = "PLAYER.BIN: cannot open " + (m_directory / statue).string() + ": No such file or directory\n";
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(dismissals); ++i)
+        expected += line;
+    EXPECT_EQ(program.standard_error(), expected);
 }
 
 TEST_F(WindowTest, MissingModelViewPictureEndsTheRunOnTheFourGreyBlocks)
@@ -628,6 +675,30 @@ TEST_F(WindowTest, MissingModelViewPictureEndsTheRunOnTheFourGreyBlocks)
     EXPECT_EQ(describe(centre_pixel(window)), describe(mid_grey));
     m_client->send_key(*box, XK_Return);
     EXPECT_TRUE(window_gone("varnholm"));
+    EXPECT_EQ(program.standard_error(), "varnholm: cannot open " + (directory / model_view).string() + ": No such file or directory\n");
+}
+
+TEST_F(WindowTest, DisplayOptionNamesTheServerWithoutDisplaySet)
+{
+    start_program(pictures(), {}, { "--display", m_server->display_name() }, false);
+    EXPECT_NE(main_window(), Window(None));
+}
+
+// At 100 frames a second the 701 frames of a run take 7 s, where unpaced they take a
+// fraction of that; the pause still runs, so a slow machine takes longer, never less.
+TEST_F(WindowTest, FpsOptionPacesTheRunForAPersonToWatch)
+{
+    fs::path directory = pictures();
+    start_program(directory, {}, { "--fps", "100" });
+    Window window = main_window();
+    ASSERT_NE(window, Window(None));
+    gfx::PixelBuffer last_frame = reference_frame(700, directory);
+    auto pressed = std::chrono::steady_clock::now();
+    m_client->send_key(window, XK_Return);
+    ASSERT_TRUE(client_area_becomes(window, last_frame, "frame 700 of the headless renderer"));
+    std::chrono::duration<double> run = std::chrono::steady_clock::now() - pressed;
+    EXPECT_GE(run.count(), 6.5) << "the frames were not held";
+    EXPECT_LE(run.count(), 12.0) << "the frames were held too long";
 }
 
 TEST_F(WindowTest, PlayClickedDuringARunPlaysTheWholeRunOnceMore)
@@ -727,18 +798,20 @@ TEST(NoDisplay, GivesOneLineNamingTheDisplayAndStatusOne)
     struct Case {
         char const* name;
         std::optional<std::string> display;
+        std::vector<std::string> arguments;
         std::string expected_in_line;
     };
     // A display number no server here listens on.
     std::string unused = ":4711";
     ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4711"));
     Case const cases[] = {
-        { "DISPLAY unset", std::nullopt, "DISPLAY is not set" },
-        { "no server on the display", unused, "\"" + unused + "\"" },
+        { "DISPLAY unset", std::nullopt, {}, "DISPLAY is not set" },
+        { "no server on the display", unused, {}, "\"" + unused + "\"" },
+        { "no server on the display of --display", std::nullopt, { "--display", unused }, "\"" + unused + "\"" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramProcess program({ VARNHOLM_EXECUTABLE, fs::temp_directory_path().string(), c.display });
+        ProgramProcess program({ VARNHOLM_EXECUTABLE, fs::temp_directory_path().string(), c.display, c.arguments });
         auto status = program.wait_for_exit(start_timeout);
         ASSERT_TRUE(status) << "still running";
         EXPECT_EQ(*status, 1);

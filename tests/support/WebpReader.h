@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-namespace test {
+namespace test_support {
 
 struct AnimationInfo {
     bool valid { false };

@@ -4,6 +4,7 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -166,21 +167,20 @@ void WebpMovie::push(Pending& frame)
     frame.count = 0;
 }
 
-std::string WebpMovie::write(std::FILE* file)
+int WebpMovie::write(std::FILE* file)
 {
-    try {
-        push(m_pending);
-    } catch (std::runtime_error const& error) {
-        return error.what();
-    }
+    push(m_pending);
     WebPData data;
     WebPDataInit(&data);
     WebPMuxError error = WebPMuxAssemble(m_mux, &data);
     if (error != WEBP_MUX_OK)
-        return "libwebp cannot assemble the animation (error " + std::to_string(int(error)) + ")";
-    bool written = std::fwrite(data.bytes, 1, data.size, file) == data.size && std::fflush(file) == 0;
+        throw std::runtime_error("libwebp cannot assemble the animation (error " + std::to_string(int(error)) + ")");
+    int write_error = 0;
+    errno = 0;
+    if (std::fwrite(data.bytes, 1, data.size, file) != data.size || std::fflush(file) != 0)
+        write_error = errno != 0 ? errno : EIO;
     WebPDataClear(&data);
-    return written ? std::string() : std::string("cannot write the WebP file");
+    return write_error;
 }
 
 }

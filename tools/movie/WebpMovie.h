@@ -38,9 +38,9 @@ public:
     // Throws std::runtime_error if libwebp fails.
     void add(EncodedFrame& frame);
 
-    // Assembles the file from the frames added so far and writes it to `file`. Returns an
-    // error text, empty on success.
-    std::string write(std::FILE* file);
+    // Assembles the file from the frames added so far and writes it to `file`. Returns the
+    // errno of a failed write, 0 on success; throws std::runtime_error if libwebp fails.
+    int write(std::FILE* file);
 
 private:
     struct Pending {

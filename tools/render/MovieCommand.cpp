@@ -1,11 +1,13 @@
-#include "MovieCommand.h"
-
-#include "FrameList.h"
+#include "Commands.h"
+#include "OutputFile.h"
+#include "RunOptions.h"
 
 #include <animation/CanvasSurface.h>
+#include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
 #include <graphics/Error.h>
+#include <graphics/SystemColors.h>
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
 #include <movie/Y4mStream.h>
@@ -18,63 +20,44 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace render {
 
 namespace {
 
-constexpr char movie_usage[] = R"(usage: varnholm-render movie OUT.webp [--frames LIST] [--fps N] [--scale F]
-       varnholm-render movie OUT.y4m [--frames LIST] [--fps N] [--scale F]
-       varnholm-render movie - [--frames LIST] [--fps N] [--scale F]
-Writes the run's frames, in the run's order, as one movie.
-  OUT.webp      an animated lossless WebP that loops; at scale 1 every frame is exactly the
-                picture `frames` writes for it
-  OUT.y4m, -    a YUV4MPEG2 stream, 4:4:4, to the file or to standard output, for a video
-                encoder, e.g.  varnholm-render movie - | ffmpeg -i - fly-in.mp4
-                (add -pix_fmt yuv420p for players that only take 4:2:0 video)
-                Colours are converted with the BT.601 matrix to limited range (Y 16-235),
-                which is what ffmpeg assumes for such a stream.
-  --frames LIST the frames to include, numbers and ranges from 0 to 700 (default all);
-                every fourth frame, for instance: --frames $(seq -s, 0 4 700)
-  --fps N       frames a second, 1 to 240 (default 60). The program itself drew each frame
-                as fast as the machine allowed and then counted down a fixed busy loop, so
-                its pace depended on the machine; the movie's pace is chosen here.
-  --scale F     a smaller movie, F times the size, 0 < F <= 1 (default 1): each pixel is the
-                mean of the area it covers (a box filter). At 1 nothing is resampled.
-A picture that cannot be loaded ends the movie with the frame it stopped, drawn as far as
-it got, as the window shows it; the message goes to standard error and the status is 1.
-On a terminal, standard error shows the frames done so far and the time taken.
-)";
-
-constexpr int source_width = 1024;
-constexpr int source_height = 768;
-constexpr gfx::Pixel window_background = gfx::make_pixel(212, 208, 200);
-
-// The run's frames as `frames` draws them: the client area, first filled with the
-// window's background, and each frame drawn over it on its own. The movie gets every
+// The run's frames as `frames` draws them: the drawing area, first filled with the button
+// face an empty window shows, and each frame drawn over it on its own. The movie gets every
 // pixel from here.
-movie::FrameSource headless_frames()
+movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
 {
     movie::FrameSource source;
-    source.width = source_width;
-    source.height = source_height;
-    source.fill = window_background;
-    source.draw = [](int n, gfx::PixelBuffer& pixels) -> std::string {
+    source.width = animation::drawing_area_width;
+    source.height = animation::drawing_area_height;
+    source.fill = gfx::clBtnFace.to_pixel();
+    source.draw = [&pictures](int n, gfx::PixelBuffer& pixels) -> std::string {
+        std::string failure;
+        animation::ReportedLoads loads(pictures, [&](std::string const& path, std::exception const& error) {
+            failure = gfx::describe_load_failure(path, error);
+        });
         gfx::Canvas canvas(pixels.view());
         animation::CanvasSurface surface(canvas);
         try {
-            animation::draw_frame(surface, n);
-        } catch (gfx::BitmapError const& error) {
-            return gfx::message_box_text(error.message());
+            animation::draw_frame(surface, loads, n);
+        } catch (std::exception const&) {
+            // A failed load ends the run with this frame; anything else ends the command.
+            if (failure.empty())
+                throw;
+            return failure;
         }
         return {};
     };
@@ -84,9 +67,9 @@ movie::FrameSource headless_frames()
 enum class Format { Webp, Y4m };
 
 struct Options {
+    RunOptions run;
     std::string out;
     Format format { Format::Webp };
-    FrameList frames = FrameList::all();
     int fps { 60 };
     double scale { 1.0 };
 };
@@ -97,61 +80,49 @@ std::string lowercase(std::string text)
     return text;
 }
 
-// Parses the arguments; on a bad one prints the problem and returns nothing. Sets `help`
-// instead when asked for it.
-std::optional<Options> parse_options(std::span<std::string const> args, std::ostream& err, bool& help)
+// The output operand, --fps and --scale, and the options every run command takes; on a bad
+// one prints the problem and returns nothing.
+std::optional<Options> parse_movie_options(Arguments const& args, std::ostream& err)
 {
-    Options options;
-    bool have_out = false;
-    auto fail = [&](std::string const& problem) {
-        err << "varnholm-render movie: " << problem << '\n';
+    if (args.operands.empty()) {
+        report(err, "movie") << "no output given\n";
+        print_usage(err, "movie");
         return std::nullopt;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string const& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
+    }
+    if (args.operands.size() > 1) {
+        report(err, "movie") << "one output only, not \"" << args.operands[0] << "\" and \"" << args.operands[1] << "\"\n";
+        return std::nullopt;
+    }
+    Options options;
+    options.out = args.operands.front();
+    std::string extension = lowercase(std::filesystem::path(options.out).extension().string());
+    if (options.out == "-" || extension == ".y4m") {
+        options.format = Format::Y4m;
+    } else if (extension != ".webp") {
+        report(err, "movie") << "the output \"" << options.out << "\" must end in .webp or .y4m, or be - for a stream on standard output\n";
+        return std::nullopt;
+    }
+    if (auto fps = args.last("fps")) {
+        char const* end = fps->data() + fps->size();
+        auto [at, ec] = std::from_chars(fps->data(), end, options.fps);
+        if (ec != std::errc() || at != end || options.fps < 1 || options.fps > movie_max_fps) {
+            report(err, "movie") << "--fps takes a whole number from 1 to " << movie_max_fps << ", not \"" << *fps << "\"\n";
             return std::nullopt;
         }
-        if (arg == "--frames" || arg == "--fps" || arg == "--scale") {
-            if (i + 1 >= args.size())
-                return fail(arg + " needs a value");
-            std::string const& value = args[++i];
-            char const* begin = value.data();
-            char const* end = begin + value.size();
-            if (arg == "--frames") {
-                std::string error;
-                auto list = FrameList::parse(value, error);
-                if (!list)
-                    return fail(error);
-                options.frames = *list;
-            } else if (arg == "--fps") {
-                auto [at, ec] = std::from_chars(begin, end, options.fps);
-                if (ec != std::errc() || at != end || options.fps < 1 || options.fps > 240)
-                    return fail("--fps takes a whole number from 1 to 240, not \"" + value + "\"");
-            } else {
-                auto [at, ec] = std::from_chars(begin, end, options.scale);
-                if (ec != std::errc() || at != end || !(options.scale > 0.0 && options.scale <= 1.0))
-                    return fail("--scale takes a number above 0 and at most 1, not \"" + value + "\"");
-            }
-            continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-')
-            return fail("unknown argument \"" + arg + "\"");
-        if (have_out)
-            return fail("one output only, not \"" + options.out + "\" and \"" + arg + "\"");
-        std::string extension = lowercase(std::filesystem::path(arg).extension().string());
-        if (arg == "-" || extension == ".y4m")
-            options.format = Format::Y4m;
-        else if (extension == ".webp")
-            options.format = Format::Webp;
-        else
-            return fail("the output \"" + arg + "\" must end in .webp or .y4m, or be - for a stream on standard output");
-        options.out = arg;
-        have_out = true;
     }
-    if (!have_out)
-        return fail("no output given\n" + std::string(movie_usage));
+    if (auto scale = args.last("scale")) {
+        char const* end = scale->data() + scale->size();
+        auto [at, ec] = std::from_chars(scale->data(), end, options.scale);
+        if (ec != std::errc() || at != end || !(options.scale > 0.0 && options.scale <= 1.0)) {
+            report(err, "movie") << "--scale takes a number above 0 and at most 1, not \"" << *scale << "\"\n";
+            return std::nullopt;
+        }
+    }
+    // The output is taken above; what is left are the options of every run command.
+    auto run = parse_run_options("movie", Arguments { args.options, {} }, err);
+    if (!run)
+        return std::nullopt;
+    options.run = std::move(*run);
     return options;
 }
 
@@ -210,6 +181,18 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// An output file that could not be written: "cannot write PATH: reason".
+class OutputFailed : public std::runtime_error {
+public:
+    OutputFailed(std::string const& path, std::string const& reason)
+        : std::runtime_error("cannot write " + path + ": " + reason)
+    {
+    }
+};
+
+// Standard output that could not be written; run_tool says why, as for every command.
+struct StandardOutputFailed { };
+
 // What happens to every frame once it is in the movie: the progress line, and a failed
 // load kept to be reported when the movie so far is finished.
 struct Outcome {
@@ -234,14 +217,20 @@ struct Movie {
     std::span<int const> numbers;
 };
 
-// Both writers throw std::runtime_error when the output cannot be written.
+// An output that cannot be made at all, like an output folder `frames` cannot write into,
+// is refused as the command line's fault.
+int cannot_create(std::string const& path, std::ostream& err)
+{
+    report(err, "movie") << "cannot create " << path << ": " << std::strerror(errno) << '\n';
+    return 2;
+}
+
+// Both writers throw OutputFailed or StandardOutputFailed when the output cannot be written.
 int write_webp(Options const& options, Movie const& m, Outcome& outcome, std::ostream& err)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(options.out.c_str(), "wb"));
-    if (!file) {
-        err << "varnholm-render movie: cannot create \"" << options.out << "\": " << std::strerror(errno) << '\n';
-        return 2;
-    }
+    if (!file)
+        return cannot_create(options.out, err);
     movie::WebpMovie webp(m.width, m.height, options.fps);
     movie::PipelineStages stages;
     stages.encode = movie::encode_webp_frame;
@@ -250,30 +239,43 @@ int write_webp(Options const& options, Movie const& m, Outcome& outcome, std::os
         outcome.frame_written(frame);
     };
     movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
-    std::string error = webp.write(file.get());
-    if (std::fclose(file.release()) != 0 && error.empty())
-        error = "cannot write \"" + options.out + "\"";
-    if (!error.empty())
-        throw std::runtime_error(error);
+    if (int error = webp.write(file.get()); error != 0)
+        throw OutputFailed(options.out, std::strerror(error));
+    // Closing reports what a delayed write (NFS, a full quota) could not do.
+    if (std::fclose(file.release()) != 0)
+        throw OutputFailed(options.out, std::strerror(errno));
     return 0;
 }
 
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ostream& out, std::ostream& err)
 {
-    std::ofstream file;
-    std::ostream* target = &out;
-    if (options.out != "-") {
-        file.open(options.out, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            err << "varnholm-render movie: cannot create \"" << options.out << "\": " << std::strerror(errno) << '\n';
-            return 2;
-        }
-        target = &file;
+    bool to_standard_output = options.out == "-";
+    FdCloser fd { -1 };
+    std::optional<OutputFile> file;
+    if (!to_standard_output) {
+        fd.fd = ::open(options.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd.fd < 0)
+            return cannot_create(options.out, err);
+        file.emplace(fd.fd);
     }
-    std::string const cannot_write = "cannot write " + (options.out == "-" ? std::string("the stream") : "\"" + options.out + "\"");
-    movie::Y4mStream stream(*target, m.width, m.height, options.fps);
+    std::ostream& target = file ? *file : out;
+    auto failed = [&]() {
+        if (to_standard_output)
+            throw StandardOutputFailed {};
+        throw OutputFailed(options.out, write_failure(target));
+    };
+    movie::Y4mStream stream(target, m.width, m.height, options.fps);
     if (!stream.write_header())
-        throw std::runtime_error(cannot_write);
+        failed();
     movie::PipelineStages stages;
     stages.uses_previous = false;
     stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& encoded) {
@@ -282,56 +284,67 @@ int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ost
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
         if (!stream.write_frame(frame.bytes))
-            throw std::runtime_error(cannot_write);
+            failed();
         outcome.frame_written(frame);
     };
     // The stream is bound by memory, not by the processors: past about eight workers their
     // canvases and frames crowd each other out of the cache, and every frame costs more.
     int workers = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages, workers);
-    if (file.is_open())
-        file.close();
-    if (!*target)
-        throw std::runtime_error(cannot_write);
+    if (!target.flush())
+        failed();
+    if (file) {
+        file.reset();
+        int closing = ::close(std::exchange(fd.fd, -1));
+        if (closing != 0)
+            throw OutputFailed(options.out, std::strerror(errno));
+    }
     return 0;
 }
 
 }
 
-int run_movie(std::span<std::string const> args, std::ostream& out, std::ostream& err)
+int run_movie(Arguments const& args, std::ostream& out, std::ostream& err)
 {
-    bool help = false;
-    auto options = parse_options(args, err, help);
-    if (help) {
-        out << movie_usage;
-        return out ? 0 : 1;
-    }
+    auto options = parse_movie_options(args, err);
     if (!options)
         return 2;
 
     std::vector<int> numbers;
     for (int n = 0; n < animation::frame_count; ++n) {
-        if (options->frames.contains(n))
+        if (options->run.frames.contains(n))
             numbers.push_back(n);
     }
-    Movie m { headless_frames(), std::max(1, int(std::lround(source_width * options->scale))), std::max(1, int(std::lround(source_height * options->scale))), numbers };
+    auto scaled = [&](int size) { return std::max(1, int(std::lround(size * options->scale))); };
+    Movie m { headless_frames(options->run.pictures), scaled(animation::drawing_area_width), scaled(animation::drawing_area_height), numbers };
     // Progress only where a person watches: this process's standard error on a terminal.
     Outcome outcome { Progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO), numbers.size()), -1, {} };
-    int status = 0;
-    try {
-        status = options->format == Format::Webp ? write_webp(*options, m, outcome, err) : write_y4m(*options, m, outcome, out, err);
-    } catch (std::exception const& error) {
+    // An unfinished file is no movie: what cannot be written whole is removed.
+    auto abandon = [&]() {
         outcome.progress.finish();
-        err << "varnholm-render movie: " << error.what() << '\n';
         if (options->out != "-") {
             std::error_code ignored;
             std::filesystem::remove(options->out, ignored);
         }
+    };
+    int status = 0;
+    try {
+        status = options->format == Format::Webp ? write_webp(*options, m, outcome, err) : write_y4m(*options, m, outcome, out, err);
+    } catch (OutputFailed const& failure) {
+        abandon();
+        report(err, "movie") << failure.what() << '\n';
         return 1;
+    } catch (StandardOutputFailed const&) {
+        abandon();
+        return 1;
+    } catch (...) {
+        // Memory running out or libwebp failing: run_tool reports it.
+        abandon();
+        throw;
     }
     outcome.progress.finish();
     if (status == 0 && outcome.failed_frame >= 0) {
-        err << "frame " << outcome.failed_frame << ": " << outcome.message << '\n';
+        report(err, "movie") << "frame " << outcome.failed_frame << ": " << outcome.message << '\n';
         return 1;
     }
     return status;
