@@ -1,5 +1,8 @@
 #include "Error.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace gfx {
 
 namespace {
@@ -13,6 +16,8 @@ std::string message_for(ErrorCause cause, std::string_view detail)
         return "Erreur de lecture du flux";
     case ErrorCause::InvalidBitmap:
         return "Image bitmap incorrecte";
+    case ErrorCause::OutOfMemory:
+        return out_of_memory_message();
     }
     return "Image bitmap incorrecte";
 }
@@ -23,6 +28,11 @@ BitmapError::BitmapError(ErrorCause cause, std::string_view detail)
     : m_cause(cause)
     , m_message(message_for(cause, detail))
 {
+}
+
+std::string out_of_memory_message()
+{
+    return std::generic_category().message(ENOMEM);
 }
 
 std::string message_box_text(std::string_view message)

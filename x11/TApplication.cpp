@@ -12,6 +12,8 @@
 #include <X11/XKBlib.h>
 
 #include <csignal>
+#include <new>
+#include <string>
 
 namespace x11 {
 
@@ -142,7 +144,10 @@ void TApplication::end_of_dispatch()
 void TApplication::show_exception(std::exception const& error)
 {
     Window owner = m_main_form ? m_main_form->handle() : None;
-    MessageBox box(*this, m_title, gfx::message_box_text(error.what()), owner);
+    // A refused allocation shows the system's text, never the exception's type name.
+    bool out_of_memory = dynamic_cast<std::bad_alloc const*>(&error) != nullptr;
+    std::string message = out_of_memory ? gfx::out_of_memory_message() : error.what();
+    MessageBox box(*this, m_title, gfx::message_box_text(message), owner);
     MessageBox* outer = m_modal;
     m_modal = &box;
     box.show();
