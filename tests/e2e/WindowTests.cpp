@@ -8,9 +8,9 @@
 #include "ReferenceFrame.h"
 #include "TestClient.h"
 #include "XvfbServer.h"
+#include "support/BmpBuilder.h"
 
 #include <png/Png.h>
-#include <support/BmpBuilder.h>
 
 #include <X11/Xft/Xft.h>
 #include <X11/keysym.h>
