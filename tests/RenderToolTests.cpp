@@ -195,7 +195,7 @@ TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
     std::string files = "'" + big.string() + "' VHstatueliberte3.bmp";
     Result check = run_tool(m_pictures.path(), "check " + files, limited);
     EXPECT_EQ(check.status, 1) << check.err;
-    EXPECT_EQ(check.out, big.string() + ": std::bad_alloc.\nVHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\n");
+    EXPECT_EQ(check.out, big.string() + ": Cannot allocate memory.\nVHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\n");
     EXPECT_EQ(check.err, "varnholm-render check: cannot load " + big.string() + ": Cannot allocate memory\n");
 
     Result decode = run_tool(m_pictures.path(), "decode '" + big.string() + "' big.png", limited);
@@ -206,7 +206,7 @@ TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
     std::filesystem::copy_file(big, m_elsewhere.path() / "VHstatueliberte3.bmp");
     Result trace = run_tool(m_elsewhere.path(), "trace --frames 0", limited);
     EXPECT_EQ(trace.status, 1) << trace.err;
-    EXPECT_TRUE(trace.out.ends_with("\nerror std::bad_alloc\n")) << trace.out;
+    EXPECT_TRUE(trace.out.ends_with("\nerror Cannot allocate memory\n")) << trace.out;
     EXPECT_EQ(trace.err,
         "varnholm-render trace: frame 0: cannot load " + (m_elsewhere.path() / "VHstatueliberte3.bmp").string()
             + ": Cannot allocate memory\n");
