@@ -184,6 +184,9 @@ TEST_F(RenderTool, DecodeToADashWritesThePngToStandardOutput)
 // picture below declares 8192 x 8192 pixels, more than the limit leaves room for.
 TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the program on a refused allocation instead of throwing";
+#endif
     with_pictures();
     std::filesystem::path big = m_elsewhere.path() / "big.bmp";
     std::uint32_t const pixel_bytes = 8192u * 8192u * 3u;
