@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 namespace gfx {
 
@@ -17,6 +18,8 @@ std::string message_for(ErrorCause cause, std::string_view detail)
         return "Erreur de lecture du flux";
     case ErrorCause::InvalidBitmap:
         return "Image bitmap incorrecte";
+    case ErrorCause::OutOfMemory:
+        return out_of_memory_message();
     }
     return "Image bitmap incorrecte";
 }
@@ -28,6 +31,18 @@ BitmapError::BitmapError(ErrorCause cause, std::string_view detail, int os_error
     , m_os_error(os_error)
     , m_message(message_for(cause, detail))
 {
+}
+
+std::string out_of_memory_message()
+{
+    return std::generic_category().message(ENOMEM);
+}
+
+std::string error_message(std::exception const& error)
+{
+    if (dynamic_cast<std::bad_alloc const*>(&error))
+        return out_of_memory_message();
+    return error.what();
 }
 
 std::string message_box_text(std::string_view message)
@@ -53,12 +68,13 @@ std::string describe_load_failure(std::string_view path, std::exception const& e
                 return "cannot read " + file + ": " + std::strerror(os_error);
             break;
         case ErrorCause::InvalidBitmap:
+        case ErrorCause::OutOfMemory:
             break;
         }
         return "cannot load " + file + ": " + bitmap->message();
     }
     if (dynamic_cast<std::bad_alloc const*>(&error))
-        return "cannot load " + file + ": " + std::strerror(ENOMEM);
+        return "cannot load " + file + ": " + out_of_memory_message();
     return "cannot load " + file + ": " + error.what();
 }
 

@@ -6,12 +6,13 @@
 
 namespace gfx {
 
-// Why a picture failed to load; each cause has one message text, as the original
-// platform's French resources word it.
+// Why a picture failed to load; each cause has one message text: the original platform's
+// French resource text, or this system's own text where the original shows the system's.
 enum class ErrorCause {
     CannotOpen,    // the file cannot be opened for reading
     ReadError,     // the stream ended before a header or the colour table was complete
     InvalidBitmap, // not a BMP, or a BMP the system would refuse to create
+    OutOfMemory,   // the system refused the memory for the picture or its file's bytes
 };
 
 class BitmapError : public std::exception {
@@ -30,6 +31,14 @@ private:
     int m_os_error;
     std::string m_message;
 };
+
+// The system's own text for running out of memory: strerror(ENOMEM), "Cannot allocate
+// memory" with glibc.
+std::string out_of_memory_message();
+
+// What the user is told for an error escaping a picture load: its message, or for a refused
+// allocation the system's text; never an exception's type name.
+std::string error_message(std::exception const&);
 
 // The text a message box shows for an error message: a full stop is appended unless the
 // message is empty or already ends in a character whose code is at most that of '.'.

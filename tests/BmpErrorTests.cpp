@@ -20,6 +20,8 @@ char const* text_of(ErrorCause cause)
         return "Erreur de lecture du flux";
     case ErrorCause::InvalidBitmap:
         return "Image bitmap incorrecte";
+    case ErrorCause::OutOfMemory:
+        return "Cannot allocate memory";
     }
     return "";
 }

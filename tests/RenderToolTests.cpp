@@ -186,6 +186,9 @@ TEST_F(RenderTool, DecodeToADashWritesThePngToStandardOutput)
 // picture below declares 8192 x 8192 pixels, more than the limit leaves room for.
 TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the program on a refused allocation instead of throwing";
+#endif
     with_pictures();
     std::filesystem::path big = m_elsewhere.path() / "big.bmp";
     std::uint32_t const pixel_bytes = 8192u * 8192u * 3u;
@@ -197,7 +200,7 @@ TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
     std::string files = "'" + big.string() + "' VHstatueliberte3.bmp";
     Result check = run_tool(m_pictures.path(), "check " + files, limited);
     EXPECT_EQ(check.status, 1) << check.err;
-    EXPECT_EQ(check.out, big.string() + ": std::bad_alloc.\nVHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\n");
+    EXPECT_EQ(check.out, big.string() + ": Cannot allocate memory.\nVHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\n");
     EXPECT_EQ(check.err, "varnholm-render check: cannot load " + big.string() + ": Cannot allocate memory\n");
 
     Result decode = run_tool(m_pictures.path(), "decode '" + big.string() + "' big.png", limited);
@@ -208,7 +211,7 @@ TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
     std::filesystem::copy_file(big, m_elsewhere.path() / "VHstatueliberte3.bmp");
     Result trace = run_tool(m_elsewhere.path(), "trace --frames 0", limited);
     EXPECT_EQ(trace.status, 1) << trace.err;
-    EXPECT_TRUE(trace.out.ends_with("\nerror std::bad_alloc\n")) << trace.out;
+    EXPECT_TRUE(trace.out.ends_with("\nerror Cannot allocate memory\n")) << trace.out;
     EXPECT_EQ(trace.err,
         "varnholm-render trace: frame 0: cannot load " + (m_elsewhere.path() / "VHstatueliberte3.bmp").string()
             + ": Cannot allocate memory\n");

@@ -11,6 +11,8 @@
 #include <X11/XKBlib.h>
 
 #include <csignal>
+#include <new>
+#include <string>
 
 namespace x11 {
 
@@ -152,7 +154,7 @@ void TApplication::end_of_dispatch()
 Result<void> TApplication::show_exception(std::exception const& error)
 {
     Window owner = m_main_form ? m_main_form->handle() : None;
-    auto created = MessageBox::create(*this, m_title, gfx::message_box_text(error.what()), owner);
+    auto created = MessageBox::create(*this, m_title, gfx::message_box_text(gfx::error_message(error)), owner);
     if (!created)
         return created.error();
     MessageBox& box = **created;

@@ -87,6 +87,7 @@ std::uint8_t* read_buffer(std::size_t size, ReadBuffer& own)
     }
     if (kept_size < size) {
         kept.reset();
+        kept_size = 0; // a refused allocation must not leave the old size with no buffer
         kept = allocate_read_buffer(size);
         kept_size = size;
     }

@@ -8,6 +8,7 @@
 #include "ReferenceFrame.h"
 #include "TestClient.h"
 #include "XvfbServer.h"
+#include "support/BmpBuilder.h"
 
 #include <icon/Icon.h>
 #include <png/Png.h>
@@ -17,8 +18,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -820,6 +824,77 @@ TEST(NoDisplay, GivesOneLineNamingTheDisplayAndStatusOne)
         EXPECT_EQ(text.rfind("varnholm: ", 0), 0u) << text;
         EXPECT_NE(text.find(c.expected_in_line), std::string::npos) << text;
     }
+}
+
+// The width of the ink right of the stop icon and above OK: the message's text.
+std::optional<int> message_ink_width(TestClient& client, Window box)
+{
+    auto shown = client.capture(box);
+    auto box_rect = client.geometry(box);
+    auto children = client.children(box);
+    if (!shown || !box_rect || children.size() != 1)
+        return std::nullopt;
+    auto ok_rect = client.geometry(children.front());
+    if (!ok_rect)
+        return std::nullopt;
+    int icon_right = -1;
+    for (int y = 0; y < shown->height(); ++y)
+        for (int x = 0; x < shown->width(); ++x)
+            if (shown->pixel(x, y) == gfx::make_pixel(255, 0, 0))
+                icon_right = std::max(icon_right, x);
+    int left = shown->width(), right = -1;
+    for (int y = 0; y < ok_rect->top - box_rect->top - 2; ++y)
+        for (int x = icon_right + 6; x < shown->width(); ++x) // past the icon's smoothed rim
+            if (shown->pixel(x, y) != btn_face) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    if (right < 0)
+        return std::nullopt;
+    return right - left + 1;
+}
+
+std::size_t address_space_of(pid_t pid)
+{
+    std::size_t pages = 0;
+    std::ifstream("/proc/" + std::to_string(pid) + "/statm") >> pages;
+    return pages * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(WindowTest, RefusedMemoryIsReportedWithTheSystemTextAndTheNextRunPlaysWhole)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the program on a refused allocation instead of throwing";
+#endif
+    // A statue picture of 8192 x 8192 pixels, the most the loader takes: 256 MiB.
+    fs::path directory = pictures();
+    test_support::Bytes huge = test_support::BmpBuilder(8192, 8192, 8).palette({ 0 }).build();
+    std::ofstream(directory / statue, std::ios::binary).write(reinterpret_cast<char const*>(huge.data()), std::streamsize(huge.size()));
+    ProgramProcess& program = start_program(directory);
+    Window window = main_window();
+    ASSERT_NE(window, Window(None));
+
+    rlimit unlimited {};
+    ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, nullptr, &unlimited), 0);
+    rlimit tight = unlimited;
+    tight.rlim_cur = std::min<rlim_t>(unlimited.rlim_cur, address_space_of(program.pid()) + (std::size_t(64) << 20));
+    ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, &tight, nullptr), 0);
+    m_client->send_key(window, XK_Return);
+    auto box = m_client->wait_for_window("varnholm", start_timeout);
+    ASSERT_TRUE(box) << "no message box; stderr: " << program.standard_error();
+    auto with_stop = ink_of(m_client->display(), "Cannot allocate memory.");
+    ASSERT_TRUE(with_stop);
+    std::optional<int> width;
+    bool shows_text = poll_until([&] { return (width = message_ink_width(*m_client, *box)) == with_stop->width; }, start_timeout);
+    EXPECT_TRUE(shows_text) << "text ink " << width.value_or(-1) << " wide, not " << with_stop->width << " as \"Cannot allocate memory.\"";
+
+    // Memory back and the default picture in place: the next run plays to its last frame.
+    ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, &unlimited, nullptr), 0);
+    pictures();
+    m_client->send_key(*box, XK_Return);
+    EXPECT_TRUE(window_gone("varnholm"));
+    m_client->send_key(window, XK_Return);
+    EXPECT_TRUE(client_area_becomes(window, reference_frame(700, directory), "frame 700 of the headless renderer"));
 }
 
 }

@@ -4,6 +4,7 @@
 #include "OutputFile.h"
 
 #include <animation/PlayRun.h>
+#include <graphics/Error.h>
 #include <varnholm/Version.h>
 
 #include <algorithm>
@@ -109,7 +110,7 @@ int run_command(Command const& command, std::span<std::string const> args, std::
     } catch (std::exception const& error) {
         // What a command does not catch itself, such as memory running out outside a load.
         out.flush();
-        err << who << ": " << (dynamic_cast<std::bad_alloc const*>(&error) ? std::strerror(ENOMEM) : error.what()) << '\n';
+        err << who << ": " << gfx::error_message(error) << '\n';
         return 1;
     }
     return finish(out, err, who, status);

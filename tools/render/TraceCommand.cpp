@@ -28,7 +28,7 @@ int run_trace(Arguments const& args, std::ostream& out, std::ostream& err)
             animation::draw_frame(surface, pictures, n);
         } catch (std::exception const& error) {
             animation::print(out, surface.calls());
-            out << "error " << error.what() << '\n';
+            out << "error " << gfx::error_message(error) << '\n';
             return 1;
         }
         animation::print(out, surface.calls());
