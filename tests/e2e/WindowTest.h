@@ -10,6 +10,7 @@
 #include "ReferenceFrame.h"
 #include "TestClient.h"
 #include "XvfbServer.h"
+#include "support/ProcessUsage.h"
 
 #include <png/Png.h>
 
@@ -41,6 +42,7 @@ constexpr gfx::Pixel shadow = gfx::make_pixel(128, 128, 128);
 constexpr gfx::Pixel dark_shadow = gfx::make_pixel(64, 64, 64);
 constexpr gfx::Pixel warm_grey = gfx::make_pixel(116, 113, 110);
 constexpr gfx::Pixel mid_grey = gfx::make_pixel(128, 128, 128);
+constexpr gfx::Pixel stop_red = gfx::make_pixel(255, 0, 0);
 
 // The client area the form's outer rectangle (-4, -4, 1032 x 746) leaves inside a 4-pixel
 // frame and a 19-pixel caption bar.
@@ -49,6 +51,8 @@ constexpr ScreenRect button_area { 16, 16, 89, 33 };
 
 constexpr auto start_timeout = 10s;
 constexpr auto run_timeout = 180s;
+// A program that cannot go on ends at once; a second is ample for its last line to come.
+constexpr auto end_timeout = 1s;
 
 inline std::string describe(gfx::Pixel p)
 {
@@ -96,9 +100,36 @@ inline fs::path failure_directory()
 // For a person to look at when a comparison fails.
 inline std::string write_image(std::string const& name, gfx::PixelBuffer const& pixels)
 {
-    fs::path path = failure_directory() / (name + ".png");
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '/', '-'); // a parameterised test's name
+    fs::path path = failure_directory() / (file + ".png");
     png::write_rgb(path.string(), pixels.width(), pixels.height(), [&](int y) { return pixels.row(y); });
     return path.string();
+}
+
+// The box's text is in the face and size of the form's font at 96 dpi.
+struct TextInk {
+    int width { 0 };
+};
+
+inline std::optional<TextInk> ink_of(Display* display, std::string const& text)
+{
+    XftFont* font = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
+        XftTypeDouble, 11.0, nullptr);
+    if (!font)
+        return std::nullopt;
+    XGlyphInfo extents {};
+    XftTextExtentsUtf8(display, font, reinterpret_cast<FcChar8 const*>(text.data()), int(text.size()), &extents);
+    XftFontClose(display, font);
+    return TextInk { extents.width };
+}
+
+// Whether every shared-memory segment the process `pid` made is gone, soon after it ended.
+// One marked for removal goes once the server, too, has let go of it, when it sees the
+// connection closed.
+inline bool shared_memory_released(pid_t pid)
+{
+    return poll_until([&] { return test_support::shared_memory_created_by(pid).segments == 0; }, end_timeout);
 }
 
 class WindowTest : public ::testing::Test {
@@ -194,11 +225,19 @@ protected:
                 return ::testing::AssertionFailure() << "cannot read the covering window's geometry";
             excluded.push_back({ r->left - client_area.left, r->top - client_area.top, r->width, r->height });
         }
+        return window_becomes(window, client_area.width, client_area.height, expected, name, timeout, excluded);
+    }
+
+    // The window's top-left `width` x `height` pixels equal `expected` outside `excluded`,
+    // within `timeout`.
+    ::testing::AssertionResult window_becomes(Window window, int width, int height, gfx::PixelBuffer const& expected,
+        std::string const& name, std::chrono::milliseconds timeout, std::vector<ScreenRect> const& excluded)
+    {
         std::optional<gfx::PixelBuffer> shown;
         Difference difference;
         bool equal = poll_until(
             [&] {
-                shown = m_client->capture(window, { 0, 0, client_area.width, client_area.height });
+                shown = m_client->capture(window, { 0, 0, width, height });
                 if (!shown)
                     return false;
                 difference = compare(*shown, expected, excluded);
@@ -285,6 +324,36 @@ protected:
         return {};
     }
 
+    // The message box shows `text`: the ink right of its stop icon and above its OK button
+    // is as wide as the face draws it.
+    ::testing::AssertionResult box_says(Window box, std::string const& text)
+    {
+        auto shown = m_client->capture(box);
+        auto box_rect = m_client->geometry(box);
+        auto ok = button_of(box);
+        auto ok_rect = ok ? m_client->geometry(*ok) : std::nullopt;
+        auto expected = ink_of(m_client->display(), text);
+        if (!shown || !box_rect || !ok_rect || !expected)
+            return ::testing::AssertionFailure() << "cannot read the box";
+        int icon_right = -1;
+        for (int y = 0; y < shown->height(); ++y)
+            for (int x = 0; x < shown->width(); ++x)
+                if (shown->pixel(x, y) == stop_red)
+                    icon_right = std::max(icon_right, x);
+        int ok_top = ok_rect->top - box_rect->top;
+        int left = shown->width(), right = -1;
+        for (int y = 0; y < ok_top - 2; ++y)
+            for (int x = icon_right + 6; x < shown->width(); ++x) // past the icon's smoothed rim
+                if (shown->pixel(x, y) != btn_face) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        if (std::abs((right - left + 1) - expected->width) <= 1)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "text ink " << left << ".." << right << ", " << expected->width
+                                             << " pixels wide for \"" << text << "\"; see " << write_image("message-box", *shown);
+    }
+
     gfx::Pixel centre_pixel(Window window)
     {
         auto pixel = m_client->capture(window, { 520, 384, 1, 1 });
@@ -341,22 +410,5 @@ struct WhenCase {
     bool during_run;
     friend std::ostream& operator<<(std::ostream& out, WhenCase const& c) { return out << c.name; }
 };
-
-// The box's text is in the face and size of the form's font at 96 dpi.
-struct TextInk {
-    int width { 0 };
-};
-
-inline std::optional<TextInk> ink_of(Display* display, std::string const& text)
-{
-    XftFont* font = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
-        XftTypeDouble, 11.0, nullptr);
-    if (!font)
-        return std::nullopt;
-    XGlyphInfo extents {};
-    XftTextExtentsUtf8(display, font, reinterpret_cast<FcChar8 const*>(text.data()), int(text.size()), &extents);
-    XftFontClose(display, font);
-    return TextInk { extents.width };
-}
 
 }

@@ -1,6 +1,7 @@
 // The program as a person sees it: its window, button, runs, message boxes and endings.
 #include "WindowTest.h"
 
+
 #include <X11/keysym.h>
 
 namespace {
@@ -214,29 +215,16 @@ TEST_F(WindowTest, MissingStatuePictureIsReportedInAModalBoxEachTimePlayIsPresse
             ASSERT_TRUE(shown);
             // The stop icon: a red disc with a white cross in its middle, left of the text.
             long red = 0;
-            int icon_right = -1;
             for (int y = 0; y < shown->height(); ++y)
                 for (int x = 0; x < shown->width(); ++x)
-                    if (shown->pixel(x, y) == gfx::make_pixel(255, 0, 0)) {
-                        ++red;
-                        icon_right = std::max(icon_right, x);
-                    }
+                    red += shown->pixel(x, y) == stop_red;
             EXPECT_GT(red, 200) << "no red disc; see " << write_image("message-box", *shown);
             // The message: its ink is as wide as the face draws the text with its full stop.
-            int ok_top = ok_rect->top - box_rect->top;
-            int left = shown->width(), right = -1;
-            for (int y = 0; y < ok_top - 2; ++y)
-                for (int x = icon_right + 6; x < shown->width(); ++x) // past the icon's smoothed rim
-                    if (shown->pixel(x, y) != btn_face) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                    }
             auto with_stop = ink_of(m_client->display(), "Impossible d'ouvrir le fichier VHstatueliberte3.bmp.");
             auto without_stop = ink_of(m_client->display(), "Impossible d'ouvrir le fichier VHstatueliberte3.bmp");
             ASSERT_TRUE(with_stop && without_stop);
             ASSERT_GE(with_stop->width - without_stop->width, 2) << "the full stop must show in the ink width";
-            EXPECT_LE(std::abs((right - left + 1) - with_stop->width), 1)
-                << "text ink " << left << ".." << right << "; see " << write_image("message-box", *shown);
+            EXPECT_TRUE(box_says(*box, "Impossible d'ouvrir le fichier VHstatueliberte3.bmp."));
 
             // While the box is up the main window takes no close request and no key, but it
             // still repaints: the uncovered part is erased and the button draws itself again,
@@ -365,12 +353,13 @@ TEST_P(LostConnectionTest, EndsWithOneLineAndStatusOne)
     std::string display = m_server->display_name();
     m_client.reset();
     m_server->kill();
-    auto status = program.wait_for_exit(start_timeout);
+    auto status = program.wait_for_exit(end_timeout);
     ASSERT_TRUE(status) << "the program hangs after losing its server";
     EXPECT_EQ(*status, 1);
     std::string const& text = program.standard_error();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("\"" + display + "\""), std::string::npos) << text;
+    EXPECT_TRUE(shared_memory_released(program.pid()));
 }
 
 INSTANTIATE_TEST_SUITE_P(When, LostConnectionTest,
