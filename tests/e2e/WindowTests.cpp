@@ -314,6 +314,7 @@ TEST_P(CloseTest, CloseRequestEndsTheProgramWithStatusZero)
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(*status, 0) << program.standard_error();
     EXPECT_EQ(program.standard_error(), "");
+    EXPECT_TRUE(shared_memory_released(program.pid()));
 }
 
 INSTANTIATE_TEST_SUITE_P(When, CloseTest,
