@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,10 +87,12 @@ constexpr animation::PictureSize model_view_size { 4, 3 };
 struct Pictures : testing::Test {
     TempDir dir;
     PictureFolder pictures { dir.path() };
+    test_support::Bytes const statue = solid_bmp24(3, 2, 200, 10, 20);
+    test_support::Bytes const model_view = solid_bmp24(4, 3, 30, 40, 250);
     void SetUp() override
     {
-        dir.write(animation::statue_file_name, solid_bmp24(3, 2, 200, 10, 20));
-        dir.write(animation::model_view_file_name, solid_bmp24(4, 3, 30, 40, 250));
+        dir.write(animation::statue_file_name, statue);
+        dir.write(animation::model_view_file_name, model_view);
     }
 };
 
@@ -152,12 +157,17 @@ struct PlayLog {
     Recording trailing;            // calls after the last pause
     std::string error;
 
-    void play(animation::PictureSource const& pictures)
+    // `after_frame` is called in each pause with the number of the frame just drawn.
+    void play(animation::PictureSource const& pictures, std::function<void(int)> const& after_frame = {})
     {
         animation::RecordingSurface surface;
         std::vector<std::size_t> pauses; // the number of calls made at each pause
         try {
-            animation::play(surface, pictures, [&] { pauses.push_back(surface.calls().size()); });
+            animation::play(surface, pictures, [&] {
+                pauses.push_back(surface.calls().size());
+                if (after_frame)
+                    after_frame(int(pauses.size()) - 1);
+            });
         } catch (gfx::BitmapError const& e) {
             error = e.message();
         }
@@ -249,6 +259,72 @@ TEST(PlayRun, MissingModelViewStopsTheFirstApproachFrameBeforeTheGreyBox)
     ASSERT_FALSE(calls.empty());
     EXPECT_TRUE(std::holds_alternative<DrawRectangle>(calls.back())) << calls.back(); // building E's face, the last call
     EXPECT_EQ(rectangles(calls).size(), 5u);
+}
+
+TEST_F(Pictures, PictureReplacedBetweenFramesActsFromTheNextFrameAndTheRestoredOnePlaysWhole)
+{
+    PlayLog clean;
+    clean.play(pictures);
+    ASSERT_EQ(clean.frames.size(), 701u);
+
+    // An opening frame stops after its clear, an approach frame after its four buildings.
+    constexpr std::size_t opening_calls_before_picture = 3;
+    constexpr std::size_t approach_calls_before_picture = 3 + 17 + 3 * 29;
+    std::string const statue_path = pictures.path_of(animation::statue_file_name);
+    std::string const model_view_path = pictures.path_of(animation::model_view_file_name);
+    struct Case {
+        char const* name;
+        char const* file;
+        int after_frame;
+        std::optional<test_support::Bytes> replacement; // nothing: the file is removed
+        std::string error;                              // empty: the run goes on
+        std::size_t calls_before_picture;
+    };
+    Case const cases[] = {
+        { "statue without the BMP signature", animation::statue_file_name, 100, test_support::Bytes(60, 'X'),
+            "Image bitmap incorrecte", opening_calls_before_picture },
+        { "statue cut to 5 bytes", animation::statue_file_name, 100, test_support::Bytes { 'B', 'M', 0, 0, 0 },
+            "Erreur de lecture du flux", opening_calls_before_picture },
+        { "statue removed", animation::statue_file_name, 100, std::nullopt, "Impossible d'ouvrir le fichier " + statue_path,
+            opening_calls_before_picture },
+        { "statue emptied", animation::statue_file_name, 100, test_support::Bytes {}, "", opening_calls_before_picture },
+        { "model view without the BMP signature", animation::model_view_file_name, 600, test_support::Bytes(60, 'X'),
+            "Image bitmap incorrecte", approach_calls_before_picture },
+        { "model view removed", animation::model_view_file_name, 600, std::nullopt,
+            "Impossible d'ouvrir le fichier " + model_view_path, approach_calls_before_picture },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayLog run;
+        run.play(pictures, [&](int frame) {
+            if (frame != c.after_frame)
+                return;
+            if (c.replacement)
+                dir.write(c.file, *c.replacement);
+            else
+                std::filesystem::remove(dir.path() / c.file);
+        });
+        EXPECT_EQ(run.error, c.error);
+        std::size_t kept = std::size_t(c.after_frame) + 1;
+        ASSERT_GE(run.frames.size(), kept);
+        EXPECT_TRUE(std::equal(run.frames.begin(), run.frames.begin() + std::ptrdiff_t(kept), clean.frames.begin()))
+            << "a frame before the replacement differs";
+        if (c.error.empty()) {
+            // An empty picture draws nothing, and every later frame loads it anew.
+            EXPECT_EQ(run.frames.size(), 701u);
+            for (std::size_t n = kept; n < 501; ++n)
+                ASSERT_TRUE(contains(run.frames[n], { DrawPicture { std::int32_t(300 - n), 380, { 0, 0 } } })) << "frame " << n;
+        } else {
+            EXPECT_EQ(run.frames.size(), kept) << "the run went on past the frame whose picture failed";
+            EXPECT_EQ(run.trailing, head(clean.frames[kept], c.calls_before_picture));
+        }
+
+        dir.write(c.file, std::string_view(c.file) == animation::statue_file_name ? statue : model_view);
+        PlayLog again;
+        again.play(pictures);
+        EXPECT_EQ(again.error, "");
+        EXPECT_EQ(again.calls, clean.calls) << "the run after the picture was restored";
+    }
 }
 
 gfx::Pixel pixel(gfx::Color c)

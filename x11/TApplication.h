@@ -70,6 +70,8 @@ public:
 
 private:
     void add_form(std::unique_ptr<TForm>);
+    // The next event, with the auto-repeats of a pressed key waiting behind it folded in.
+    XEvent next_event();
     void dispatch(XEvent const&);
     void end_of_dispatch();
     bool blocked_by_modal(TWinControl&, XEvent const&) const;

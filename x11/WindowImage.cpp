@@ -22,8 +22,13 @@ constexpr int row_padding = 16;
 Result<WindowImage> WindowImage::create(Connection const& connection, int width, int height)
 {
     Display* display = connection.display();
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    // Any client may size a window up to 32767 x 32767, but the original's platform never
+    // makes one larger than the screen, and a window with its corner on the screen shows no
+    // more of itself than the screen's size: an image cut to that shows the same, and keeps
+    // memory bounded.
+    Screen* screen = ScreenOfDisplay(display, connection.screen());
+    width = std::clamp(width, 1, WidthOfScreen(screen));
+    height = std::clamp(height, 1, HeightOfScreen(screen));
     int image_width = width + row_padding;
     PixelFormat const& format = connection.format();
     if (XShmQueryExtension(display)) {

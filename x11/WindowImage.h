@@ -16,6 +16,7 @@ class WindowImage {
 public:
     enum class Transport { SharedMemory, Request };
 
+    // An image of a client area of `width` x `height`, cut to the screen's size.
     static Result<WindowImage> create(Connection const&, int width, int height);
 
     WindowImage(WindowImage&&) noexcept = default;
