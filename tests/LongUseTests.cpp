@@ -42,8 +42,10 @@ TEST(LongUse, TwoHundredHeadlessRunsHoldWhatTheFirstHeld)
     ASSERT_TRUE(last);
 
     EXPECT_EQ(last->open_files, first->open_files);
-    EXPECT_LE(last->resident_kib - first->resident_kib, test_support::resident_noise_kib)
+    if (test_support::resident_memory_shows_growth) {
+        EXPECT_LE(last->resident_kib - first->resident_kib, test_support::resident_noise_kib)
         << first->resident_kib << " KiB resident after the first run, " << last->resident_kib << " KiB after " << runs;
+    }
     std::printf("after the first run: %ld KiB resident (%ld KiB anonymous), %d files open; after %d runs: %ld KiB (%ld KiB), %d files\n",
         first->resident_kib, first->anonymous_kib, first->open_files, runs, last->resident_kib, last->anonymous_kib, last->open_files);
     // Still the same run.

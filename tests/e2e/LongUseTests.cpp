@@ -21,9 +21,11 @@ void expect_same_holdings(ProcessUsage const& first, ProcessUsage const& last, i
         << "shared memory after the first run: " << first.shared_memory.segments << " segments, "
         << first.shared_memory.bytes << " bytes; after " << runs << " runs: " << last.shared_memory.segments << " segments, "
         << last.shared_memory.bytes << " bytes";
-    EXPECT_LE(last.resident_kib - first.resident_kib, resident_noise_kib)
+    if (test_support::resident_memory_shows_growth) {
+        EXPECT_LE(last.resident_kib - first.resident_kib, resident_noise_kib)
         << "resident memory " << first.resident_kib << " KiB after the first run, " << last.resident_kib << " KiB after "
         << runs << " runs";
+    }
     std::printf("after the first run: %ld KiB resident (%ld KiB anonymous), %d files open, %d shared-memory segments of %lld "
                 "bytes; after %d runs: %ld KiB (%ld KiB), %d files, %d segments of %lld bytes\n",
         first.resident_kib, first.anonymous_kib, first.open_files, first.shared_memory.segments, first.shared_memory.bytes, runs,

@@ -110,8 +110,10 @@ TEST_P(HugeWindowTest, KeepsItsImageWithinTheScreenAndShowsTheRunExactly)
     // decodes, a few such images at most.
     constexpr long long screen_image_bytes = 4LL * (screen_width + 64) * screen_height;
     EXPECT_LE(after->shared_memory.bytes, screen_image_bytes);
-    EXPECT_LE(after->resident_kib - before->resident_kib, 4 * screen_image_bytes / 1024)
+    if (test_support::resident_memory_shows_growth) {
+        EXPECT_LE(after->resident_kib - before->resident_kib, 4 * screen_image_bytes / 1024)
         << "resident " << before->resident_kib << " KiB before the resize, " << after->resident_kib << " KiB after the run";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, HugeWindowTest,

@@ -30,6 +30,14 @@ struct ProcessUsage {
 // runs is far above this.
 inline constexpr long resident_noise_kib = 512;
 
+// AddressSanitizer holds freed memory in quarantine and keeps its allocator's pages, so under
+// it resident memory grows whatever the program does; LeakSanitizer checks for leaks there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool resident_memory_shows_growth = false;
+#else
+inline constexpr bool resident_memory_shows_growth = true;
+#endif
+
 SharedMemoryUse shared_memory_created_by(pid_t);
 // Nothing once the process is gone.
 std::optional<ProcessUsage> usage_of(pid_t);
