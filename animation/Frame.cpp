@@ -12,7 +12,7 @@ void clear(DrawingSurface& surface)
 {
     surface.set_pen_color(black);
     surface.set_brush_color(black);
-    surface.rectangle(0, 0, 1024, 768);
+    surface.rectangle(0, 0, drawing_area_width, drawing_area_height);
 }
 
 void edge(DrawingSurface& surface, gfx::Color c, WorldPoint from, WorldPoint to, double depth)
@@ -46,19 +46,19 @@ void draw_building(DrawingSurface& surface, Building const& b, gfx::Color c, dou
 
 }
 
-void draw_opening_frame(DrawingSurface& surface, std::int32_t i, double depth)
+void draw_opening_frame(DrawingSurface& surface, PictureSource const& pictures, std::int32_t i, double depth)
 {
     clear(surface);
     {
         gfx::TBitmap statue;
-        statue.load_from_file(statue_file_name);
+        pictures.load(statue, statue_file_name);
         surface.draw(300 - i, 380, statue);
     }
     for (Building const& b : scene_table())
         draw_building(surface, b, warm_grey, depth);
 }
 
-void draw_approach_frame(DrawingSurface& surface, double depth)
+void draw_approach_frame(DrawingSurface& surface, PictureSource const& pictures, double depth)
 {
     clear(surface);
     auto const& table = scene_table();
@@ -67,7 +67,7 @@ void draw_approach_frame(DrawingSurface& surface, double depth)
         draw_building(surface, table[index], mid_grey, depth);
 
     gfx::TBitmap model_view;
-    model_view.load_from_file(model_view_file_name);
+    pictures.load(model_view, model_view_file_name);
     ScreenPoint corner1 = project_picture_corner(picture_half_width, -picture_half_height, depth);
     ScreenPoint corner2 = project_picture_corner(-picture_half_width, picture_half_height, depth);
     // A grey box under the picture, in the pen and brush left by the last building; x1 > x2,

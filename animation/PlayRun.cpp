@@ -3,11 +3,13 @@
 #include "Frame.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace animation {
 
 namespace {
 
+constexpr std::int32_t opening_depth_base = 1000;
 constexpr float approach_offset = 500.0f;
 constexpr float approach_base = 1000.0f;
 
@@ -15,7 +17,7 @@ constexpr float approach_base = 1000.0f;
 
 double opening_depth(std::int32_t i)
 {
-    return static_cast<double>(1000 - i);
+    return static_cast<double>(opening_depth_base - i);
 }
 
 double approach_depth(std::int32_t j)
@@ -33,39 +35,40 @@ void frame_pause()
         asm volatile("" : "+r"(n));
 }
 
-void play(DrawingSurface& surface, FramePause pause)
+void play(DrawingSurface& surface, PictureSource const& pictures, FramePause const& pause)
 {
     std::int32_t i = 0;
     do {
         double d = opening_depth(i);
-        draw_opening_frame(surface, i, d);
+        draw_opening_frame(surface, pictures, i, d);
         pause();
         ++i;
-    } while (i != 501);
+    } while (i != opening_frame_count);
 
     std::int32_t j = 1;
     do {
         double d = approach_depth(j);
-        draw_approach_frame(surface, d);
+        draw_approach_frame(surface, pictures, d);
         pause();
         ++j;
-    } while (j != 201);
+    } while (j != approach_frame_count + 1);
 }
 
 double frame_depth(int n)
 {
     if (n < 0 || n >= frame_count)
-        throw std::out_of_range("frame number outside 0..700");
-    return n < opening_frame_count ? opening_depth(n) : approach_depth(n - 500);
+        throw std::out_of_range("frame number outside 0.." + std::to_string(frame_count - 1));
+    // The approach counts from 1, right after the last opening frame.
+    return n < opening_frame_count ? opening_depth(n) : approach_depth(n - (opening_frame_count - 1));
 }
 
-void draw_frame(DrawingSurface& surface, int n)
+void draw_frame(DrawingSurface& surface, PictureSource const& pictures, int n)
 {
     double d = frame_depth(n);
     if (n < opening_frame_count)
-        draw_opening_frame(surface, n, d);
+        draw_opening_frame(surface, pictures, n, d);
     else
-        draw_approach_frame(surface, d);
+        draw_approach_frame(surface, pictures, d);
 }
 
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DrawingSurface.h"
+#include "PictureSource.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace animation {
 
@@ -14,21 +16,23 @@ inline constexpr std::int32_t frame_pause_count = 1'000'000;
 // 2.45 as the extended value nearest to it (exponent 0x4000, mantissa 0x9CCCCCCCCCCCCCCD).
 inline constexpr long double approach_step = 2.45L;
 
+// Opening frame i is 0..500, approach frame j is 1..200.
 double opening_depth(std::int32_t i);
 double approach_depth(std::int32_t j);
 
 // The busy count-down after every frame: the run's only pacing.
 void frame_pause();
 
-using FramePause = void (*)();
+using FramePause = std::function<void()>;
 
 // The whole animation, synchronously: 501 opening frames, then 200 approach frames, each
-// followed by `pause`. A failed picture load ends the run by letting its error out.
-void play(DrawingSurface&, FramePause pause = frame_pause);
+// drawn with pictures from `pictures` and followed by `pause`. A failed picture load ends the
+// run by letting its error out.
+void play(DrawingSurface&, PictureSource const& pictures, FramePause const& pause = frame_pause);
 
 // Frame n of the run, 0..700 (0..500 opening with i = n, 501..700 approach with j = n - 500),
 // drawn alone and without its pause.
-void draw_frame(DrawingSurface&, int n);
+void draw_frame(DrawingSurface&, PictureSource const& pictures, int n);
 double frame_depth(int n);
 
 }

@@ -1,7 +1,12 @@
 #include "view2.h"
 
 #include <animation/PlayRun.h>
-#include <x11/SystemColors.h>
+#include <graphics/Error.h>
+#include <graphics/SystemColors.h>
+#include <x11/TApplication.h>
+
+#include <cstdio>
+#include <thread>
 
 TForm1* Form1 = nullptr;
 
@@ -15,7 +20,7 @@ constexpr x11::FormDescription form1_description {
     .width = 1032,
     .height = 746,
     .caption = "Coming in Varnholm",
-    .color = x11::clBtnFace,
+    .color = gfx::clBtnFace,
     .font_height = -11,
     .pixels_per_inch = 96,
     .text_height = 13,
@@ -30,13 +35,33 @@ constexpr x11::ControlDescription button1_description {
     .tab_order = 0,
 };
 
-// Each frame is on the screen before its pause starts: the window is drawn without waiting
-// for the server, so wait once here.
-void show_frame_then_pause()
-{
-    Form1->canvas().flush();
-    animation::frame_pause();
-}
+// Holds each frame until one period after it began, when a period is set.
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit FramePacer(std::optional<Clock::duration> period)
+        : m_period(period)
+        , m_frame_start(period ? Clock::now() : Clock::time_point {})
+    {
+    }
+
+    void hold()
+    {
+        if (!m_period)
+            return;
+        Clock::time_point next = m_frame_start + *m_period;
+        Clock::time_point now = Clock::now();
+        // A frame that took longer than the period is not made up for by rushing the next.
+        if (now < next)
+            std::this_thread::sleep_until(next);
+        m_frame_start = now < next ? next : now;
+    }
+
+private:
+    std::optional<Clock::duration> m_period;
+    Clock::time_point m_frame_start;
+};
 
 }
 
@@ -49,5 +74,17 @@ TForm1::TForm1(x11::TApplication& application)
 
 void TForm1::Button1Click(x11::TButton&)
 {
-    animation::play(canvas(), show_frame_then_pause);
+    // The message box names the file as the program opened it; a person who started the
+    // program from a terminal also learns there where it looked, and why it failed.
+    animation::ReportedLoads pictures(m_pictures, [this](std::string const& path, std::exception const& error) {
+        std::fprintf(stderr, "%s: %s\n", application().executable_name().c_str(), gfx::describe_load_failure(path, error).c_str());
+    });
+    FramePacer pacer(m_frame_period);
+    // Each frame is on the screen before its pause starts: the window is drawn without
+    // waiting for the server, so wait once here.
+    animation::play(canvas(), pictures, [this, &pacer] {
+        canvas().flush();
+        animation::frame_pause();
+        pacer.hold();
+    });
 }

@@ -14,14 +14,16 @@
 
 namespace {
 
-constexpr int width = 1024;
-constexpr int height = 768;
+constexpr int width = animation::drawing_area_width;
+constexpr int height = animation::drawing_area_height;
 
-bool enter_assets(benchmark::State& state)
+animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
+
+bool have_assets(benchmark::State& state)
 {
     std::error_code error;
-    std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
-    if (error || !std::filesystem::exists(animation::statue_file_name) || !std::filesystem::exists(animation::model_view_file_name)) {
+    if (!std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
+        || !std::filesystem::exists(assets.path_of(animation::model_view_file_name), error)) {
         state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
         return false;
     }
@@ -67,11 +69,11 @@ struct HeadlessSurface {
 
 void frame(benchmark::State& state, int n)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
     HeadlessSurface target;
     for (auto _ : state) {
-        animation::draw_frame(target.surface, n);
+        animation::draw_frame(target.surface, assets, n);
         target.canvas.flush();
         benchmark::ClobberMemory();
     }
@@ -102,35 +104,27 @@ void BM_stretch_mirrored(benchmark::State& state)
 }
 BENCHMARK(BM_stretch_mirrored)->Unit(benchmark::kMicrosecond);
 
-gfx::Canvas* frame_canvas = nullptr;
-void flush_frame()
-{
-    frame_canvas->flush();
-}
-
 // The whole run as a press of Play draws it, pictures decoded every frame, each frame
 // finished where the pause would be, without the pauses.
 void BM_whole_run(benchmark::State& state)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
     HeadlessSurface target;
-    frame_canvas = &target.canvas;
     for (auto _ : state) {
-        animation::play(target.surface, flush_frame);
+        animation::play(target.surface, assets, [&] { target.canvas.flush(); });
         benchmark::ClobberMemory();
     }
-    frame_canvas = nullptr;
 }
 BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
 
 void load(benchmark::State& state, char const* name)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
     for (auto _ : state) {
         gfx::TBitmap picture;
-        picture.load_from_file(name);
+        assets.load(picture, name);
         benchmark::DoNotOptimize(picture.pixels().data());
     }
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-using bmptest::BmpBuilder;
-using bmptest::Bytes;
+using test_support::BmpBuilder;
+using test_support::Bytes;
 
 // A city-like picture of blocks with a noisy band, so that RLE sees both long runs and
 // absolute stretches.
@@ -103,7 +103,7 @@ Bytes rle8_encode(int width, int height)
 
 // The benchmark files, written once into a temporary directory.
 struct Files {
-    bmptest::TempDir dir;
+    test_support::TempDir dir;
     std::string rgb24, rgb32, pal8, rle8, statue_sized, model_view_sized;
     Bytes rgb24_bytes, rgb32_bytes, bitfields32_bytes, pal8_bytes;
 
@@ -113,7 +113,7 @@ struct Files {
         rgb32_bytes = BmpBuilder(1024, 768, 32).pixels(true_color_rows(1024, 768, 4)).build();
         // Red, green and blue in the top three bytes, the layout of RGBA-ordered writers.
         bitfields32_bytes = BmpBuilder(1024, 768, 32)
-                                .compression(bmptest::bi_bitfields)
+                                .compression(test_support::bi_bitfields)
                                 .masks(0xFF000000, 0xFF0000, 0xFF00)
                                 .pixels(true_color_rows(1024, 768, 4))
                                 .build();
@@ -121,7 +121,7 @@ struct Files {
         rgb24 = dir.write("rgb24.bmp", rgb24_bytes);
         rgb32 = dir.write("rgb32.bmp", rgb32_bytes);
         pal8 = dir.write("pal8.bmp", pal8_bytes);
-        rle8 = dir.write("rle8.bmp", BmpBuilder(1024, 768, 8).compression(bmptest::bi_rle8).palette(palette256()).pixels(rle8_encode(1024, 768)).build());
+        rle8 = dir.write("rle8.bmp", BmpBuilder(1024, 768, 8).compression(test_support::bi_rle8).palette(palette256()).pixels(rle8_encode(1024, 768)).build());
         // The sizes of the two default pictures.
         statue_sized = dir.write("statue.bmp", BmpBuilder(240, 330, 24).pixels(true_color_rows(240, 330, 3)).build());
         model_view_sized = dir.write("model.bmp", BmpBuilder(400, 240, 8).palette(palette256()).pixels(indexed_rows(400, 240)).build());

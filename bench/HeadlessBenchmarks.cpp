@@ -3,34 +3,36 @@
 // watch, the absolute times move with the machine's load.
 
 #include <animation/CanvasSurface.h>
-#include <animation/DrawingSurface.h>
 #include <animation/Frame.h>
+#include <animation/PictureSource.h>
 #include <animation/PlayRun.h>
+#include <animation/RecordingSurface.h>
 #include <graphics/Bitmap.h>
 #include <graphics/Canvas.h>
+#include <graphics/Error.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace {
 
-constexpr int width = 1024;
-constexpr int height = 768;
+constexpr int width = animation::drawing_area_width;
+constexpr int height = animation::drawing_area_height;
 
-std::string asset(char const* name)
-{
-    return std::string(VARNHOLM_ASSETS_DIR) + "/" + name;
-}
+animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
 
 bool have_assets(benchmark::State& state)
 {
-    if (std::filesystem::exists(asset(animation::statue_file_name)) && std::filesystem::exists(asset(animation::model_view_file_name)))
+    std::error_code error;
+    if (std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
+        && std::filesystem::exists(assets.path_of(animation::model_view_file_name), error))
         return true;
     state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
     return false;
@@ -71,8 +73,8 @@ void BM_memory_floor(benchmark::State& state)
 {
     if (!have_assets(state))
         return;
-    std::vector<std::uint8_t> const statue = file_bytes(asset(animation::statue_file_name));
-    std::vector<std::uint8_t> const model_view = file_bytes(asset(animation::model_view_file_name));
+    std::vector<std::uint8_t> const statue = file_bytes(assets.path_of(animation::statue_file_name));
+    std::vector<std::uint8_t> const model_view = file_bytes(assets.path_of(animation::model_view_file_name));
     if (statue.empty() || model_view.empty()) {
         state.SkipWithError("the default pictures could not be read");
         return;
@@ -91,106 +93,31 @@ void BM_memory_floor(benchmark::State& state)
 }
 BENCHMARK(BM_memory_floor)->Unit(benchmark::kMillisecond);
 
-// The calls of one frame with its picture kept, to replay the frame's drawing without its load.
-class FrameRecording final : public animation::DrawingSurface {
-public:
-    void set_pen_color(gfx::Color c) override { m_calls.push_back({ Kind::Pen, c }); }
-    void set_brush_color(gfx::Color c) override { m_calls.push_back({ Kind::Brush, c }); }
-    void move_to(std::int32_t x, std::int32_t y) override { m_calls.push_back({ Kind::MoveTo, {}, { x, y } }); }
-    void line_to(std::int32_t x, std::int32_t y) override { m_calls.push_back({ Kind::LineTo, {}, { x, y } }); }
-    void rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override
-    {
-        m_calls.push_back({ Kind::Rectangle, {}, { x1, y1, x2, y2 } });
-    }
-    void draw(std::int32_t x, std::int32_t y, gfx::TBitmap const& picture) override
-    {
-        m_calls.push_back({ Kind::Draw, {}, { x, y }, keep(picture) });
-    }
-    void stretch_draw(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, gfx::TBitmap const& picture) override
-    {
-        m_calls.push_back({ Kind::StretchDraw, {}, { x1, y1, x2, y2 }, keep(picture) });
-    }
-
-    void replay(animation::DrawingSurface& surface) const
-    {
-        for (Call const& c : m_calls) {
-            auto const* v = c.values;
-            switch (c.kind) {
-            case Kind::Pen:
-                surface.set_pen_color(c.color);
-                break;
-            case Kind::Brush:
-                surface.set_brush_color(c.color);
-                break;
-            case Kind::MoveTo:
-                surface.move_to(v[0], v[1]);
-                break;
-            case Kind::LineTo:
-                surface.line_to(v[0], v[1]);
-                break;
-            case Kind::Rectangle:
-                surface.rectangle(v[0], v[1], v[2], v[3]);
-                break;
-            case Kind::Draw:
-                surface.draw(v[0], v[1], *c.picture);
-                break;
-            case Kind::StretchDraw:
-                surface.stretch_draw(v[0], v[1], v[2], v[3], *c.picture);
-                break;
-            }
-        }
-    }
-
-private:
-    enum class Kind { Pen, Brush, MoveTo, LineTo, Rectangle, Draw, StretchDraw };
-    struct Call {
-        Kind kind;
-        gfx::Color color;
-        std::int32_t values[4] {};
-        gfx::TBitmap const* picture { nullptr };
-    };
-
-    gfx::TBitmap const* keep(gfx::TBitmap const& picture)
-    {
-        m_pictures.push_back(std::make_unique<gfx::TBitmap>(picture));
-        return m_pictures.back().get();
-    }
-
-    std::vector<Call> m_calls;
-    std::vector<std::unique_ptr<gfx::TBitmap>> m_pictures;
-};
-
-// Frames open their pictures by relative name: the assets folder is the working directory
-// while one of these lives.
-class InAssets {
-public:
-    InAssets()
-    {
-        std::error_code error;
-        m_previous = std::filesystem::current_path(error);
-        std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
-        m_entered = !error;
-    }
-    ~InAssets()
-    {
-        std::error_code ignored;
-        if (m_entered)
-            std::filesystem::current_path(m_previous, ignored);
-    }
-    bool entered() const { return m_entered; }
-
-private:
-    std::filesystem::path m_previous;
-    bool m_entered { false };
-};
-
-bool record_frame(FrameRecording& recording, int n)
+// Draws the recorded calls of a frame on `surface`, with `statue` for the unscaled picture
+// and `model_view` for the stretched one, as the recording tells them apart.
+void replay(animation::Recording const& calls, animation::DrawingSurface& surface, gfx::TBitmap const& statue, gfx::TBitmap const& model_view)
 {
-    InAssets here;
-    if (!here.entered())
-        return false;
-    animation::draw_frame(recording, n);
-    return true;
+    for (animation::SurfaceCall const& call : calls) {
+        std::visit(
+            [&](auto const& c) {
+                using Call = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<Call, animation::SetPenColor>)
+                    surface.set_pen_color(c.color);
+                else if constexpr (std::is_same_v<Call, animation::SetBrushColor>)
+                    surface.set_brush_color(c.color);
+                else if constexpr (std::is_same_v<Call, animation::MoveTo>)
+                    surface.move_to(c.x, c.y);
+                else if constexpr (std::is_same_v<Call, animation::LineTo>)
+                    surface.line_to(c.x, c.y);
+                else if constexpr (std::is_same_v<Call, animation::DrawRectangle>)
+                    surface.rectangle(c.x1, c.y1, c.x2, c.y2);
+                else if constexpr (std::is_same_v<Call, animation::DrawPicture>)
+                    surface.draw(c.x, c.y, statue);
+                else
+                    surface.stretch_draw(c.x1, c.y1, c.x2, c.y2, model_view);
+            },
+            call);
+    }
 }
 
 // Frame n's drawing alone, its picture already loaded, on a headless canvas (clears held
@@ -199,23 +126,26 @@ void BM_frame_without_load(benchmark::State& state)
 {
     if (!have_assets(state))
         return;
-    FrameRecording recording;
-    if (!record_frame(recording, int(state.range(0)))) {
-        state.SkipWithError("cannot enter " VARNHOLM_ASSETS_DIR);
+    gfx::TBitmap statue, model_view;
+    animation::RecordingSurface recording;
+    try {
+        assets.load(statue, animation::statue_file_name);
+        assets.load(model_view, animation::model_view_file_name);
+        animation::draw_frame(recording, assets, int(state.range(0)));
+    } catch (gfx::BitmapError const& error) {
+        state.SkipWithError(error.message().c_str());
         return;
     }
     gfx::PixelBuffer buffer(width, height);
     gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
     animation::CanvasSurface surface(canvas);
     for (auto _ : state) {
-        recording.replay(surface);
+        replay(recording.calls(), surface, statue, model_view);
         canvas.flush();
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_frame_without_load)->ArgName("frame")->Arg(0)->Arg(250)->Arg(500)->Arg(600)->Arg(700)->Unit(benchmark::kMicrosecond);
-
-void no_pause() { }
 
 // The whole run on a canvas in the window's fill mode: known pixels skipped, but every clear
 // written at once, since a window shows each call's pixels as soon as it returns.
@@ -223,16 +153,11 @@ void BM_whole_run_window_fills(benchmark::State& state)
 {
     if (!have_assets(state))
         return;
-    InAssets here;
-    if (!here.entered()) {
-        state.SkipWithError("cannot enter " VARNHOLM_ASSETS_DIR);
-        return;
-    }
     gfx::PixelBuffer buffer(width, height);
     gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::SkipKnown);
     animation::CanvasSurface surface(canvas);
     for (auto _ : state) {
-        animation::play(surface, no_pause);
+        animation::play(surface, assets, [] { });
         benchmark::ClobberMemory();
     }
 }

@@ -32,12 +32,13 @@ using namespace std::chrono_literals;
 constexpr int client_width = 1024;
 constexpr int client_height = 719;
 
-bool enter_assets(benchmark::State& state)
+animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
+
+bool have_assets(benchmark::State& state)
 {
     std::error_code error;
-    std::filesystem::current_path(VARNHOLM_ASSETS_DIR, error);
-    if (error || !std::filesystem::exists(animation::statue_file_name)
-        || !std::filesystem::exists(animation::model_view_file_name)) {
+    if (!std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
+        || !std::filesystem::exists(assets.path_of(animation::model_view_file_name), error)) {
         state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
         return false;
     }
@@ -46,13 +47,13 @@ bool enter_assets(benchmark::State& state)
 
 void BM_play_run_headless(benchmark::State& state)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
     gfx::PixelBuffer pixels(client_width, client_height);
     gfx::Canvas canvas(pixels.view());
     animation::CanvasSurface surface(canvas);
     for (auto _ : state) {
-        animation::play(surface);
+        animation::play(surface, assets);
         benchmark::DoNotOptimize(pixels.view().data);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
@@ -84,12 +85,16 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     }
     auto session = std::make_unique<WindowSession>(WindowSession { std::move(*server), nullptr, nullptr });
     session->application = std::make_unique<x11::TApplication>("varnholm");
-    std::string error = session->application->initialize(session->server.display_name());
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
+    auto initialized = session->application->initialize(session->server.display_name());
+    if (!initialized) {
+        state.SkipWithError(initialized.error().message.c_str());
         return nullptr;
     }
-    session->application->create_form(session->form);
+    if (auto created = session->application->create_form(session->form); !created) {
+        state.SkipWithError(created.error().message.c_str());
+        return nullptr;
+    }
+    session->form->set_pictures(assets);
     session->form->show();
     // Handle the map, the exposures and the focus before the first run.
     Display* display = session->application->connection().display();
@@ -111,19 +116,19 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
 
 void BM_play_run_on_window(benchmark::State& state, bool shared_memory)
 {
-    if (!enter_assets(state))
+    if (!have_assets(state))
         return;
     WindowSession* session = window_session(shared_memory, state);
     if (!session)
         return;
-    Form1 = session->form;
-    bool uses_shared_memory = Form1->canvas().transport() == x11::WindowImage::Transport::SharedMemory;
+    TForm1& form = *session->form;
+    bool uses_shared_memory = form.canvas().transport() == x11::WindowImage::Transport::SharedMemory;
     if (uses_shared_memory != shared_memory) {
         state.SkipWithError("the canvas did not pick the expected transport");
         return;
     }
     for (auto _ : state)
-        Form1->Button1Click(Form1->Button1);
+        form.Button1Click(form.Button1);
     state.SetLabel(uses_shared_memory ? "XShmPutImage" : "XPutImage");
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
 }

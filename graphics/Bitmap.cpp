@@ -1,8 +1,10 @@
 #include "Bitmap.h"
 
+#include "Error.h"
 #include "bmp/BmpDecoder.h"
 #include "bmp/BmpFile.h"
 
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -21,13 +23,23 @@ TBitmap TBitmap::from_pixels(int width, int height, std::vector<Pixel> pixels)
 
 TBitmap TBitmap::decode(std::span<std::uint8_t const> file)
 {
-    return BmpDecoder::decode(file, file.size());
+    try {
+        return BmpDecoder::decode(file);
+    } catch (std::bad_alloc const&) {
+        throw BitmapError(ErrorCause::OutOfMemory);
+    }
 }
 
 void TBitmap::load_from_file(std::string const& file_name)
 {
     // Assigned only once the whole picture is decoded, so a failure leaves *this as it was.
-    *this = bmp::load_bmp_file(file_name);
+    // A picture the header allows can still be more than the system will give: that is the
+    // system refusing the bitmap, reported with its own text like any other load error.
+    try {
+        *this = bmp::load_bmp_file(file_name);
+    } catch (std::bad_alloc const&) {
+        throw BitmapError(ErrorCause::OutOfMemory);
+    }
 }
 
 }

@@ -13,12 +13,13 @@
 
 namespace gfx {
 
-// How a loaded BMP file stored its pixels; kept for tools that describe a file.
-enum class BmpCompression { None, Rle8, Rle4, BitFields };
+// How a loaded BMP file stored its pixels; kept for tools that describe a file. Rgb is
+// BI_RGB, no compression.
+enum class BmpCompression { Rgb, Rle8, Rle4, BitFields };
 
 struct BmpFormat {
     int bits_per_pixel { 0 };
-    BmpCompression compression { BmpCompression::None };
+    BmpCompression compression { BmpCompression::Rgb };
     bool top_down { false };
     // The channel masks 16- and 32-bit pixels were read with (the defaults 5-5-5 and 8-8-8
     // when uncompressed); 0 for other depths.

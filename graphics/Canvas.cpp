@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 namespace gfx {
 
@@ -99,6 +100,11 @@ std::int32_t shrunk_first_source(i64 k, i64 source, i64 dest)
     return k == 0 ? 0 : std::int32_t((2 * source * k - dest) / (2 * dest) + 1);
 }
 
+KnownPixels::Clears clears_in(Canvas::FillMode mode)
+{
+    return mode == Canvas::FillMode::HoldBackClears ? KnownPixels::Clears::HeldBack : KnownPixels::Clears::Immediate;
+}
+
 }
 
 PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
@@ -112,9 +118,14 @@ PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
 Canvas::Canvas(PixelView target, FillMode fill_mode)
     : m_target(target)
     , m_fill_mode(fill_mode)
-    , m_known(target.width, target.height,
-          fill_mode == FillMode::HoldBackClears ? KnownPixels::Clears::HeldBack : KnownPixels::Clears::Immediate)
+    , m_known(target.width, target.height, clears_in(fill_mode))
 {
+}
+
+void Canvas::retarget(PixelView target)
+{
+    m_target = target;
+    m_known = KnownPixels(target.width, target.height, clears_in(m_fill_mode));
 }
 
 void Canvas::write(std::span<IntRect const> parts, Pixel color)
@@ -162,84 +173,106 @@ void Canvas::move_to(std::int32_t x, std::int32_t y)
     m_y = y;
 }
 
-// The walk: along the major axis (the larger of |dx| and |dy|), pixel k for k in
-// [0, |dmajor|) sits at major0 + k * major_step and minor0 + q(k) * minor_step, with
-// q(k) = floor((2k |dminor| + bias) / 2 |dmajor|). That is the ideal minor offset rounded to
-// nearest; bias = |dmajor| - 1 rounds a tie down for a positive minor step and bias =
-// |dmajor| rounds it up for a negative one, so a tie always takes the smaller coordinate.
-// It is the classic error term e = 2|dminor| - |dmajor| with "step when e > 0, or e == 0
-// going negative", in closed form, which lets the clip solve for the first and last
-// visible k instead of walking from an off-canvas start.
-IntRect Canvas::draw_line(std::int32_t x, std::int32_t y)
+namespace {
+
+// A line in its octant. Along the major axis (the larger of |dx| and |dy|), pixel k for k
+// in [0, n) sits at major0 + k * major_step and minor0 + q(k) * minor_step, with
+// q(k) = floor((2k m + bias) / 2n), n = |dmajor| and m = |dminor|. That is the ideal minor
+// offset rounded to nearest; bias = n - 1 rounds a tie down for a positive minor step and
+// bias = n rounds it up for a negative one, so a tie always takes the smaller coordinate.
+// It is the classic error term e = 2m - n with "step when e > 0, or e == 0 going
+// negative", in closed form, which lets the clip solve for the first and last visible k
+// instead of walking from an off-canvas start.
+struct OctantLine {
+    bool x_major;
+    i64 major0, minor0;
+    i64 major_step, minor_step;
+    i64 n, m;
+    i64 bias;
+};
+
+// Not for a line of length 0.
+OctantLine octant_line(i64 x0, i64 y0, i64 dx, i64 dy)
 {
-    i64 x0 = m_x, y0 = m_y;
-    i64 dx = i64(x) - x0, dy = i64(y) - y0;
-    m_x = x;
-    m_y = y;
-    if (dx == 0 && dy == 0)
-        return {};
+    OctantLine line;
+    line.x_major = std::llabs(dx) >= std::llabs(dy);
+    line.major0 = line.x_major ? x0 : y0;
+    line.minor0 = line.x_major ? y0 : x0;
+    i64 dmajor = line.x_major ? dx : dy;
+    i64 dminor = line.x_major ? dy : dx;
+    line.major_step = dmajor > 0 ? 1 : -1;
+    line.minor_step = dminor >= 0 ? 1 : -1;
+    line.n = std::llabs(dmajor);
+    line.m = std::llabs(dminor);
+    line.bias = line.minor_step > 0 ? line.n - 1 : line.n;
+    return line;
+}
 
-    bool x_major = std::llabs(dx) >= std::llabs(dy);
-    i64 major0 = x_major ? x0 : y0;
-    i64 minor0 = x_major ? y0 : x0;
-    i64 dmajor = x_major ? dx : dy;
-    i64 dminor = x_major ? dy : dx;
-    i64 major_step = dmajor > 0 ? 1 : -1;
-    i64 minor_step = dminor >= 0 ? 1 : -1;
-    i64 n = std::llabs(dmajor);
-    i64 m = std::llabs(dminor);
-    i64 bias = minor_step > 0 ? n - 1 : n;
-    i64 major_size = x_major ? width() : height();
-    i64 minor_size = x_major ? height() : width();
+// The steps [first, first + count) whose pixels lie on the target.
+struct StepRange {
+    i64 first;
+    i64 count;
+};
 
-    // Steps whose major coordinate lies on the canvas.
+// Intersects the steps whose major coordinate lies on the target with those whose minor
+// offset q(k) does, solving q(k) >= q_low and q(k) <= q_high for k.
+std::optional<StepRange> visible_steps(OctantLine const& line, int width, int height)
+{
+    i64 major_size = line.x_major ? width : height;
+    i64 minor_size = line.x_major ? height : width;
+
     i128 first, last;
-    if (major_step > 0) {
-        first = -major0;
-        last = major_size - 1 - major0;
+    if (line.major_step > 0) {
+        first = -line.major0;
+        last = major_size - 1 - line.major0;
     } else {
-        first = major0 - (major_size - 1);
-        last = major0;
+        first = line.major0 - (major_size - 1);
+        last = line.major0;
     }
     first = std::max<i128>(first, 0);
-    last = std::min<i128>(last, n - 1);
+    last = std::min<i128>(last, line.n - 1);
 
-    // Minor offsets q that lie on the canvas, then the steps that have them.
     i128 q_low, q_high;
-    if (minor_step > 0) {
-        q_low = -minor0;
-        q_high = minor_size - 1 - minor0;
+    if (line.minor_step > 0) {
+        q_low = -line.minor0;
+        q_high = minor_size - 1 - line.minor0;
     } else {
-        q_low = minor0 - (minor_size - 1);
-        q_high = minor0;
+        q_low = line.minor0 - (minor_size - 1);
+        q_high = line.minor0;
     }
-    if (m == 0) {
+    if (line.m == 0) {
         if (q_low > 0 || q_high < 0)
-            return {};
+            return std::nullopt;
     } else {
-        first = std::max(first, ceil_div(i128(2) * n * q_low - bias, i128(2) * m));
-        last = std::min(last, floor_div(i128(2) * n * (q_high + 1) - 1 - bias, i128(2) * m));
+        first = std::max(first, ceil_div(i128(2) * line.n * q_low - line.bias, i128(2) * line.m));
+        last = std::min(last, floor_div(i128(2) * line.n * (q_high + 1) - 1 - line.bias, i128(2) * line.m));
     }
     if (first > last)
-        return {};
+        return std::nullopt;
+    return StepRange { i64(first), i64(last - first) + 1 };
+}
 
-    i64 k0 = i64(first);
-    i64 count = i64(last - first) + 1;
-    i64 two_n = 2 * n, two_m = 2 * m;
+// Sets the pixels of the visible steps with the incremental error term, started at the
+// first of them; gives the box of the first and the last pixel.
+IntRect walk_line(OctantLine const& line, StepRange steps, PixelView target, Pixel color)
+{
+    i64 const k0 = steps.first;
+    i64 const count = steps.count;
+    i64 two_n = 2 * line.n, two_m = 2 * line.m;
     // 2 k0 m reaches 2^65 for lines spanning the 32-bit range.
-    i128 numerator = i128(2) * k0 * m + bias;
+    i128 numerator = i128(2) * k0 * line.m + line.bias;
     i64 q = i64(numerator / two_n);
     i64 error = i64(numerator % two_n);
 
-    i64 px = x_major ? major0 + major_step * k0 : minor0 + minor_step * q;
-    i64 py = x_major ? minor0 + minor_step * q : major0 + major_step * k0;
-    Pixel color = m_pen.to_pixel();
-    std::ptrdiff_t stride = m_target.stride;
-    std::ptrdiff_t major_delta = x_major ? major_step : major_step * stride;
-    std::ptrdiff_t minor_delta = x_major ? minor_step * stride : minor_step;
-    Pixel* p = m_target.row(int(py)) + px;
+    bool const x_major = line.x_major;
+    i64 px = x_major ? line.major0 + line.major_step * k0 : line.minor0 + line.minor_step * q;
+    i64 py = x_major ? line.minor0 + line.minor_step * q : line.major0 + line.major_step * k0;
+    std::ptrdiff_t stride = target.stride;
+    std::ptrdiff_t major_delta = x_major ? line.major_step : line.major_step * stride;
+    std::ptrdiff_t minor_delta = x_major ? line.minor_step * stride : line.minor_step;
+    Pixel* p = target.row(int(py)) + px;
     IntRect first_pixel { std::int32_t(px), std::int32_t(py), std::int32_t(px + 1), std::int32_t(py + 1) };
-    i64 steps = 0;
+    i64 minor_steps = 0;
     for (i64 k = 0; k < count; ++k) {
         *p = color;
         if (k + 1 == count)
@@ -249,15 +282,31 @@ IntRect Canvas::draw_line(std::int32_t x, std::int32_t y)
         if (error >= two_n) {
             error -= two_n;
             p += minor_delta;
-            ++steps;
+            ++minor_steps;
         }
     }
-    i64 last_major = major0 + major_step * (k0 + count - 1);
-    i64 last_minor = minor0 + minor_step * (q + steps);
+    i64 last_major = line.major0 + line.major_step * (k0 + count - 1);
+    i64 last_minor = line.minor0 + line.minor_step * (q + minor_steps);
     i64 lx = x_major ? last_major : last_minor;
     i64 ly = x_major ? last_minor : last_major;
     IntRect last_pixel { std::int32_t(lx), std::int32_t(ly), std::int32_t(lx + 1), std::int32_t(ly + 1) };
     return unite(first_pixel, last_pixel);
+}
+
+}
+
+IntRect Canvas::draw_line(std::int32_t x, std::int32_t y)
+{
+    i64 x0 = m_x, y0 = m_y;
+    m_x = x;
+    m_y = y;
+    if (x == x0 && y == y0)
+        return {};
+    OctantLine const line = octant_line(x0, y0, i64(x) - x0, i64(y) - y0);
+    std::optional<StepRange> const steps = visible_steps(line, width(), height());
+    if (!steps)
+        return {};
+    return walk_line(line, *steps, m_target, m_pen.to_pixel());
 }
 
 IntRect Canvas::line_to(std::int32_t x, std::int32_t y)

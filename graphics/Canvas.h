@@ -63,6 +63,11 @@ public:
     int width() const { return m_target.width; }
     int height() const { return m_target.height; }
     PixelView target() const { return m_target; }
+    // Draws into `target` from now on, with the same pen, brush and current position: a
+    // window's canvas keeps them when its pixels are replaced, e.g. on a resize. Nothing is
+    // known of the new pixels; a held-back clear not yet flushed was owed to the old ones and
+    // is dropped, so flush first if they are still read.
+    void retarget(PixelView target);
 
     void set_pen_color(Color c) { m_pen = c; }
     void set_brush_color(Color c) { m_brush = c; }

@@ -116,6 +116,13 @@ std::span<IntRect const> KnownPixels::fill(IntRect const& area, Pixel color)
     m_out.clear();
     bool const whole = area == IntRect { 0, 0, m_width, m_height };
     if (!m_ground) {
+        if (whole && m_clears == Clears::HeldBack) {
+            // Nothing is known of the pixels yet, so every one of them owes the clear.
+            m_ground = color;
+            m_unknown.assign(1, Unknown { area, Drawn::BeforeClear });
+            hold_back(color);
+            return m_out;
+        }
         m_out.push_back(area);
         if (whole)
             reset(color);

@@ -7,9 +7,9 @@
 
 namespace {
 
-using bmptest::BmpBuilder;
-using bmptest::Bytes;
-using bmptest::has_pixels;
+using test_support::BmpBuilder;
+using test_support::Bytes;
+using test_support::has_pixels;
 using gfx::TBitmap;
 
 constexpr std::uint32_t A = 0x112233, B = 0xAABBCC, C = 0x405060, D = 0xF0E0D0;
@@ -113,7 +113,7 @@ TEST(BmpDecode, SixteenBitPixelsWithoutMasksAre555AndWidenByBitReplication)
     // 5 bits v widen to v << 3 | v >> 2: 1 gives 8, 16 gives 132, 31 gives 255. The top bit is unused.
     TBitmap p = decode(BmpBuilder(5, 1, 16).rows({ u16_row({ 0x7C00, 0x03E0, 0x001F, 0x0421 | 0x8000, 0x4210 }) }).build());
     EXPECT_TRUE(has_pixels(p, 5, 1, { 0xFF0000, 0x00FF00, 0x0000FF, 0x080808, 0x848484 }));
-    EXPECT_EQ(p.format().compression, gfx::BmpCompression::None);
+    EXPECT_EQ(p.format().compression, gfx::BmpCompression::Rgb);
 }
 
 TEST(BmpDecode, BitFieldMasksDecideTheChannels)
@@ -127,13 +127,13 @@ TEST(BmpDecode, BitFieldMasksDecideTheChannels)
     Bytes row565 = u16_row({ 0xF800, 0x07E0, 0x0020, 0x0841 });
     std::vector<std::uint32_t> pixels565 = { 0xFF0000, 0x00FF00, 0x000400, 0x080808 };
     Case const cases[] = {
-        { "5-6-5 after a 40-byte header", BmpBuilder(4, 1, 16).compression(bmptest::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ row565 }).build(), pixels565 },
-        { "5-6-5 in a V4 header", BmpBuilder(4, 1, 16).header_size(108).compression(bmptest::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ row565 }).build(), pixels565 },
-        { "5-6-5 in a V5 header", BmpBuilder(4, 1, 16).header_size(124).compression(bmptest::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ row565 }).build(), pixels565 },
-        { "10-10-10 in a 52-byte header", BmpBuilder(1, 1, 32).header_size(52).compression(bmptest::bi_bitfields).masks(0x3FF00000, 0x000FFC00, 0x000003FF).rows({ u32_row({ 0x3FF00000u | 0x200u << 10 | 0x001u }) }).build(), { 0xFF8000 } },
-        { "8-8-8 shifted up, 56-byte header", BmpBuilder(1, 1, 32).header_size(56).compression(bmptest::bi_bitfields).masks(0xFF000000, 0x00FF0000, 0x0000FF00, 0xFF).rows({ u32_row({ 0x11223344 }) }).build(), { 0x112233 } },
-        { "alpha bit fields after a 40-byte header", BmpBuilder(1, 1, 32).compression(bmptest::bi_alphabitfields).masks(0x0000FF00, 0x00FF0000, 0xFF000000, 0xFF).rows({ u32_row({ 0x11223344 }) }).build(), { 0x332211 } },
-        { "1-bit and empty fields", BmpBuilder(2, 1, 16).compression(bmptest::bi_bitfields).masks(0x8000, 0x0001, 0).rows({ u16_row({ 0x8001, 0x7FFE }) }).build(), { 0xFFFF00, 0x000000 } },
+        { "5-6-5 after a 40-byte header", BmpBuilder(4, 1, 16).compression(test_support::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ row565 }).build(), pixels565 },
+        { "5-6-5 in a V4 header", BmpBuilder(4, 1, 16).header_size(108).compression(test_support::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ row565 }).build(), pixels565 },
+        { "5-6-5 in a V5 header", BmpBuilder(4, 1, 16).header_size(124).compression(test_support::bi_bitfields).masks(0xF800, 0x07E0, 0x001F).rows({ row565 }).build(), pixels565 },
+        { "10-10-10 in a 52-byte header", BmpBuilder(1, 1, 32).header_size(52).compression(test_support::bi_bitfields).masks(0x3FF00000, 0x000FFC00, 0x000003FF).rows({ u32_row({ 0x3FF00000u | 0x200u << 10 | 0x001u }) }).build(), { 0xFF8000 } },
+        { "8-8-8 shifted up, 56-byte header", BmpBuilder(1, 1, 32).header_size(56).compression(test_support::bi_bitfields).masks(0xFF000000, 0x00FF0000, 0x0000FF00, 0xFF).rows({ u32_row({ 0x11223344 }) }).build(), { 0x112233 } },
+        { "alpha bit fields after a 40-byte header", BmpBuilder(1, 1, 32).compression(test_support::bi_alphabitfields).masks(0x0000FF00, 0x00FF0000, 0xFF000000, 0xFF).rows({ u32_row({ 0x11223344 }) }).build(), { 0x332211 } },
+        { "1-bit and empty fields", BmpBuilder(2, 1, 16).compression(test_support::bi_bitfields).masks(0x8000, 0x0001, 0).rows({ u16_row({ 0x8001, 0x7FFE }) }).build(), { 0xFFFF00, 0x000000 } },
         { "V5 without compression ignores its masks", BmpBuilder(1, 1, 32).header_size(124).masks(0xFF, 0xFF00, 0xFF0000).rows({ u32_row({ 0x00112233 }) }).build(), { 0x112233 } },
     };
     for (Case const& c : cases) {
@@ -176,12 +176,12 @@ TEST(BmpDecode, PixelDataCutShortLeavesTheRestBlack)
 {
     // 2 x 3 at 8 bits: 4-byte rows, bottom row first. One whole row and one byte remain.
     Bytes full = BmpBuilder(2, 3, 8).palette({ A, B }).rows({ { 1, 1 }, { 1, 1 }, { 1, 1 } }).build();
-    TBitmap p = decode(bmptest::cut(full, full.size() - 7));
+    TBitmap p = decode(test_support::cut(full, full.size() - 7));
     EXPECT_TRUE(has_pixels(p, 2, 3, { 0, 0, B, 0, B, B }));
 
     // A 24-bit pixel missing its last byte is black too.
     Bytes rgb = BmpBuilder(2, 1, 24).rows({ { 1, 2, 3, 4, 5, 6 } }).build();
-    EXPECT_TRUE(has_pixels(decode(bmptest::cut(rgb, rgb.size() - 3)), 2, 1, { 0x030201, 0 }));
+    EXPECT_TRUE(has_pixels(decode(test_support::cut(rgb, rgb.size() - 3)), 2, 1, { 0x030201, 0 }));
 
     TBitmap none = decode(BmpBuilder(2, 1, 24).pixel_offset(1 << 30).build());
     EXPECT_TRUE(has_pixels(none, 2, 1, { 0, 0 }));
@@ -189,7 +189,7 @@ TEST(BmpDecode, PixelDataCutShortLeavesTheRestBlack)
 
 Bytes rle8_file(std::int32_t width, std::int32_t height, Bytes stream)
 {
-    return BmpBuilder(width, height, 8).compression(bmptest::bi_rle8).palette({ A, B, C, D }).pixels(std::move(stream)).build();
+    return BmpBuilder(width, height, 8).compression(test_support::bi_rle8).palette({ A, B, C, D }).pixels(std::move(stream)).build();
 }
 
 TEST(BmpDecode, Rle8RunsDeltasAndEndsLeaveUntouchedPixelsBlack)
@@ -233,7 +233,7 @@ TEST(BmpDecode, Rle4RunsAlternateTheirTwoNibbles)
     Bytes stream = { 5, 0x12, 0, 0, // bottom: 1 2 1 2 1
         0, 5, 0x34, 0x56, 0x70, 0, // top: absolute 3 4 5 6 7, padded to 16 bits
         0, 1 };
-    TBitmap p = decode(BmpBuilder(5, 2, 4).compression(bmptest::bi_rle4).palette(grey_ramp16()).pixels(stream).build());
+    TBitmap p = decode(BmpBuilder(5, 2, 4).compression(test_support::bi_rle4).palette(grey_ramp16()).pixels(stream).build());
     EXPECT_TRUE(has_pixels(p, 5, 2, {
         0x333333, 0x444444, 0x555555, 0x666666, 0x777777,
         0x111111, 0x222222, 0x111111, 0x222222, 0x111111,
@@ -244,7 +244,7 @@ TEST(BmpDecode, Rle4RunsAlternateTheirTwoNibbles)
 TEST(BmpDecode, PicturesAreOpaque)
 {
     // Whatever a file holds, every pixel's top byte stays 0.
-    TBitmap p = decode(BmpBuilder(2, 1, 32).compression(bmptest::bi_bitfields).masks(0xFFFFFFFF, 0, 0).rows({ u32_row({ 0xFFFFFFFF, 0x80000000 }) }).build());
+    TBitmap p = decode(BmpBuilder(2, 1, 32).compression(test_support::bi_bitfields).masks(0xFFFFFFFF, 0, 0).rows({ u32_row({ 0xFFFFFFFF, 0x80000000 }) }).build());
     EXPECT_TRUE(has_pixels(p, 2, 1, { 0xFF0000, 0x800000 }));
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using bmptest::Bytes;
+using test_support::Bytes;
 using gfx::ErrorCause;
 
 char const* text_of(ErrorCause cause)
@@ -20,13 +20,15 @@ char const* text_of(ErrorCause cause)
         return "Erreur de lecture du flux";
     case ErrorCause::InvalidBitmap:
         return "Image bitmap incorrecte";
+    case ErrorCause::OutOfMemory:
+        return "Cannot allocate memory";
     }
     return "";
 }
 
 TEST(BmpErrors, EachMalformedFileGivesItsCauseAndExactMessage)
 {
-    for (bmptest::MalformedBmp const& c : bmptest::malformed_bmps()) {
+    for (test_support::MalformedBmp const& c : test_support::malformed_bmps()) {
         SCOPED_TRACE(c.name);
         try {
             gfx::TBitmap::decode(c.bytes);
@@ -46,17 +48,17 @@ TEST(BmpErrors, IgnoredFieldsAndMissingPixelsAreNoError)
         char const* name;
         Bytes bytes;
     };
-    Bytes valid = bmptest::valid_pal8();
+    Bytes valid = test_support::valid_pal8();
     Case const cases[] = {
         { "no bytes at all", {} },
-        { "bfSize far too large", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).file_size_field(0x7FFFFFFF).build() },
-        { "bfSize too small", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).file_size_field(14).build() },
-        { "biSizeImage far too large", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).image_size_field(0x7EEEEEEE).build() },
-        { "pixel data cut short", bmptest::cut(valid, valid.size() - 5) },
-        { "no pixel data", bmptest::cut(valid, 14 + 40 + 16) },
-        { "pixel offset past the end", bmptest::BmpBuilder(4, 2, 8).palette({ 0 }).pixel_offset(0xFFFFFFF0).build() },
-        { "65535 x 1", bmptest::BmpBuilder(65535, 1, 8).palette({ 0 }).build() },
-        { "1 x 65535 top-down", bmptest::BmpBuilder(1, -65535, 8).palette({ 0 }).build() },
+        { "bfSize far too large", test_support::BmpBuilder(4, 2, 8).palette({ 0 }).file_size_field(0x7FFFFFFF).build() },
+        { "bfSize too small", test_support::BmpBuilder(4, 2, 8).palette({ 0 }).file_size_field(14).build() },
+        { "biSizeImage far too large", test_support::BmpBuilder(4, 2, 8).palette({ 0 }).image_size_field(0x7EEEEEEE).build() },
+        { "pixel data cut short", test_support::cut(valid, valid.size() - 5) },
+        { "no pixel data", test_support::cut(valid, 14 + 40 + 16) },
+        { "pixel offset past the end", test_support::BmpBuilder(4, 2, 8).palette({ 0 }).pixel_offset(0xFFFFFFF0).build() },
+        { "65535 x 1", test_support::BmpBuilder(65535, 1, 8).palette({ 0 }).build() },
+        { "1 x 65535 top-down", test_support::BmpBuilder(1, -65535, 8).palette({ 0 }).build() },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +69,7 @@ TEST(BmpErrors, IgnoredFieldsAndMissingPixelsAreNoError)
 // The largest picture the system creates: 2^26 pixels.
 TEST(BmpErrors, ExactlyTwoToThe26PixelsLoads)
 {
-    gfx::TBitmap picture = gfx::TBitmap::decode(bmptest::BmpBuilder(8192, 8192, 8).palette({ 0x102030 }).build());
+    gfx::TBitmap picture = gfx::TBitmap::decode(test_support::BmpBuilder(8192, 8192, 8).palette({ 0x102030 }).build());
     EXPECT_EQ(picture.width(), 8192);
     EXPECT_EQ(picture.height(), 8192);
     EXPECT_EQ(picture.pixel(8191, 0), 0u); // no pixel data: black

@@ -218,6 +218,39 @@ TEST(CanvasShortcuts, ScatteredCallsAroundAClear)
     EXPECT_EQ(first_difference(held_pixels, plain_pixels), "");
 }
 
+// New pixels are unknown to the canvas: what it knew of the old ones, say that they all hold
+// the clear's colour, must not spare the next clear any of them.
+TEST(CanvasShortcuts, ARetargetedCanvasForgetsWhatItKnew)
+{
+    struct Case {
+        char const* name;
+        Canvas::FillMode mode;
+    };
+    Case const cases[] {
+        { "skipping", Canvas::FillMode::SkipKnown },
+        { "holding back", Canvas::FillMode::HoldBackClears },
+        { "plain", Canvas::FillMode::Plain },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelBuffer before(9, 6, sentinel), after(9, 6, sentinel);
+        Canvas canvas(before.view(), c.mode);
+        canvas.fill_rect({ 0, 0, 9, 6 }, 0);
+        canvas.fill_rect({ 2, 1, 5, 4 }, 0x808080);
+        canvas.flush();
+        canvas.retarget(after.view());
+        canvas.fill_rect({ 0, 0, 9, 6 }, 0);
+        canvas.fill_rect({ 2, 1, 5, 4 }, 0x808080);
+        canvas.flush();
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 9; ++x) {
+                Pixel expected = x >= 2 && x < 5 && y >= 1 && y < 4 ? 0x808080 : 0;
+                ASSERT_EQ(before.pixel(x, y), expected) << "old pixels, " << x << "," << y;
+                ASSERT_EQ(after.pixel(x, y), expected) << "new pixels, " << x << "," << y;
+            }
+    }
+}
+
 // What the shortcuts rest on, by itself: after a clear, a fill in the clear's colour over
 // pixels drawn since must still paint them.
 TEST(CanvasShortcuts, FillInTheClearColourRepaintsWhatWasDrawnSince)

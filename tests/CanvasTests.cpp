@@ -19,7 +19,7 @@ using gfx::Color;
 using gfx::IntRect;
 using gfx::Pixel;
 using gfx::PixelBuffer;
-using test::Art;
+using test_support::Art;
 
 constexpr Pixel sentinel = 0x00FF00FF;
 constexpr Color pen = Color::rgb(0x10, 0x20, 0x30);
@@ -60,7 +60,7 @@ std::vector<Point> reference_line(std::int64_t x0, std::int64_t y0, std::int64_t
 
 Art art_of(PixelBuffer const& buffer)
 {
-    return test::to_art(buffer, { { sentinel, '.' }, { pen.to_pixel(), 'P' }, { brush.to_pixel(), 'B' } });
+    return test_support::to_art(buffer, { { sentinel, '.' }, { pen.to_pixel(), 'P' }, { brush.to_pixel(), 'B' } });
 }
 
 // What a drawing call reports as changed must cover exactly the pixels it drew.
@@ -170,7 +170,7 @@ TEST(CanvasLine, EndPointBecomesTheCurrentPosition)
     canvas.move_to(1, 1);
     canvas.line_to(5, 1);
     canvas.line_to(5, 4);
-    EXPECT_EQ(test::joined(art_of(buffer)), test::joined({
+    EXPECT_EQ(test_support::joined(art_of(buffer)), test_support::joined({
                                                "........",
                                                ".PPPPP..",
                                                ".....P..",
@@ -180,6 +180,31 @@ TEST(CanvasLine, EndPointBecomesTheCurrentPosition)
                                                "........",
                                                "........",
                                            }));
+}
+
+TEST(CanvasRetarget, KeepsPenBrushAndPositionAndLeavesTheOldPixels)
+{
+    PixelBuffer before(4, 4, sentinel);
+    Canvas canvas(before.view());
+    canvas.set_pen_color(pen);
+    canvas.set_brush_color(brush);
+    canvas.move_to(1, 1);
+    canvas.line_to(3, 1);
+
+    PixelBuffer after(8, 5, sentinel);
+    canvas.retarget(after.view());
+    EXPECT_EQ(canvas.width(), 8);
+    EXPECT_EQ(canvas.height(), 5);
+    canvas.line_to(3, 4);
+    canvas.rectangle(5, 0, 8, 3);
+    EXPECT_EQ(test_support::joined(art_of(after)), test_support::joined({
+                                              ".....PPP",
+                                              "...P.PBP",
+                                              "...P.PPP",
+                                              "...P....",
+                                              "........",
+                                          }));
+    EXPECT_EQ(test_support::joined(art_of(before)), test_support::joined({ "....", ".PP.", "....", "...." }));
 }
 
 TEST(CanvasLine, ClippingKeepsThePixelsOfTheUnclippedWalk)
@@ -243,7 +268,7 @@ TEST(CanvasLine, FullRangeSpans)
         canvas.set_pen_color(pen);
         canvas.move_to(c.x0, c.y0);
         IntRect reported = canvas.line_to(c.x1, c.y1);
-        EXPECT_EQ(test::joined(art_of(buffer)), test::joined(c.art));
+        EXPECT_EQ(test_support::joined(art_of(buffer)), test_support::joined(c.art));
         expect_reported(reported, buffer);
     }
 }
@@ -301,7 +326,7 @@ TEST(CanvasRectangle, OutlineInsideTheBoxAndFill)
     canvas.set_pen_color(pen);
     canvas.set_brush_color(brush);
     canvas.rectangle(7, 6, 2, 2);
-    EXPECT_EQ(test::joined(art_of(buffer)), test::joined({
+    EXPECT_EQ(test_support::joined(art_of(buffer)), test_support::joined({
                                                "..........",
                                                "..........",
                                                "..PPPPP...",
@@ -335,7 +360,7 @@ TEST(CanvasRectangle, ClipsHugeCoordinates)
         canvas.set_pen_color(pen);
         canvas.set_brush_color(brush);
         IntRect reported = canvas.rectangle(c.x1, c.y1, c.x2, c.y2);
-        EXPECT_EQ(test::joined(art_of(buffer)), test::joined(c.art));
+        EXPECT_EQ(test_support::joined(art_of(buffer)), test_support::joined(c.art));
         expect_reported(reported, buffer);
     }
 }
@@ -356,7 +381,7 @@ Art numbered_art(PixelBuffer const& buffer)
     char const* names = "123456789abcdefghijklmnopqrstuvwxyz";
     for (int i = 0; names[i]; ++i)
         legend[Pixel(i + 1)] = names[i];
-    return test::to_art(buffer, legend);
+    return test_support::to_art(buffer, legend);
 }
 
 TEST(CanvasDraw, CopiesTheWholePictureClipped)
@@ -381,7 +406,7 @@ TEST(CanvasDraw, CopiesTheWholePictureClipped)
         PixelBuffer buffer(6, 4, sentinel);
         Canvas canvas(buffer.view());
         IntRect reported = canvas.draw(c.x, c.y, picture);
-        EXPECT_EQ(test::joined(numbered_art(buffer)), test::joined(c.art));
+        EXPECT_EQ(test_support::joined(numbered_art(buffer)), test_support::joined(c.art));
         expect_reported(reported, buffer);
     }
 }
@@ -425,7 +450,7 @@ TEST(CanvasStretch, ScalesARowByNearestPixel)
         IntRect reported = canvas.stretch_draw(100, 1, 100 + c.width, 2, picture);
         std::string expected(120, '.');
         expected.replace(std::size_t(c.first_column), c.row.size(), c.row);
-        EXPECT_EQ(test::joined(numbered_art(buffer)), test::joined({ std::string(120, '.'), expected, std::string(120, '.') }));
+        EXPECT_EQ(test_support::joined(numbered_art(buffer)), test_support::joined({ std::string(120, '.'), expected, std::string(120, '.') }));
         expect_reported(reported, buffer);
     }
 }
@@ -453,7 +478,7 @@ TEST(CanvasStretch, ScalesAColumnByNearestPixel)
         Art expected(20, ".");
         for (std::size_t i = 0; i < c.column.size(); ++i)
             expected[std::size_t(c.first_row) + i] = std::string(1, c.column[i]);
-        EXPECT_EQ(test::joined(numbered_art(buffer)), test::joined(expected));
+        EXPECT_EQ(test_support::joined(numbered_art(buffer)), test_support::joined(expected));
         expect_reported(reported, buffer);
     }
 }
@@ -502,7 +527,7 @@ TEST(CanvasStretch, ClippingKeepsThePixelsOfTheWholeCopy)
                 }
                 expected.push_back(line);
             }
-            EXPECT_EQ(test::joined(numbered_art(part)), test::joined(expected)) << "offset " << ox << "," << oy;
+            EXPECT_EQ(test_support::joined(numbered_art(part)), test_support::joined(expected)) << "offset " << ox << "," << oy;
             expect_reported(reported, part);
         }
     }
@@ -516,13 +541,13 @@ TEST(CanvasStretch, HugeDestinationIsComputedOnlyWhereVisible)
     PixelBuffer buffer(16, 1, sentinel);
     Canvas canvas(buffer.view());
     canvas.stretch_draw(-1'000'000, 0, 1'000'016, 1, picture);
-    EXPECT_EQ(test::joined(numbered_art(buffer)), test::joined({ "1111111122222222" }));
+    EXPECT_EQ(test_support::joined(numbered_art(buffer)), test_support::joined({ "1111111122222222" }));
 
     PixelBuffer mirrored(16, 1, sentinel);
     Canvas(mirrored.view()).stretch_draw(std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::min(), 1, picture);
     // Mirrored about x1 = 2^31 - 1 with width 2^32 - 1: column c is destination pixel
     // k = 2^31 - 1 - c of the plain copy, all in its left half (k < 2^31), so all show pixel 1.
-    EXPECT_EQ(test::joined(numbered_art(mirrored)), test::joined({ "1111111111111111" }));
+    EXPECT_EQ(test_support::joined(numbered_art(mirrored)), test_support::joined({ "1111111111111111" }));
 }
 
 TEST(CanvasFill, FillsTheHalfOpenAreaClipped)
@@ -530,7 +555,7 @@ TEST(CanvasFill, FillsTheHalfOpenAreaClipped)
     PixelBuffer buffer(6, 4, sentinel);
     Canvas canvas(buffer.view());
     IntRect reported = canvas.fill_rect({ -3, 1, 4, 99 }, pen.to_pixel());
-    EXPECT_EQ(test::joined(art_of(buffer)), test::joined({ "......", "PPPP..", "PPPP..", "PPPP.." }));
+    EXPECT_EQ(test_support::joined(art_of(buffer)), test_support::joined({ "......", "PPPP..", "PPPP..", "PPPP.." }));
     expect_reported(reported, buffer);
 }
 

@@ -1,14 +1,12 @@
-#include "support/ScratchDir.h"
+// varnholm-render run as a user runs it: a process started in a folder of its own.
 
-#include <animation/CanvasSurface.h>
-#include <animation/Frame.h>
-#include <animation/PlayRun.h>
-#include <graphics/Canvas.h>
+#include "support/BmpBuilder.h"
+#include "support/TempDir.h"
+
 #include <png/Png.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,8 @@
 #include <sys/wait.h>
 
 namespace {
+
+using test_support::TempDir;
 
 struct Result {
     int status;
@@ -32,182 +32,189 @@ std::string slurp(std::filesystem::path const& path)
     return text.str();
 }
 
-// Runs the tool in the working directory with `arguments` (already quoted as needed).
-Result run_tool(std::string const& arguments)
-{
-    std::string command = std::string("'") + VARNHOLM_RENDER + "' " + arguments + " >tool.out 2>tool.err";
-    int raw = std::system(command.c_str());
-    Result result { WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("tool.out"), slurp("tool.err") };
-    std::filesystem::remove("tool.out");
-    std::filesystem::remove("tool.err");
-    return result;
-}
+class RenderTool : public testing::Test {
+protected:
+    struct Shell {
+        std::string before;          // shell commands run first in the tool's shell, e.g. a ulimit
+        std::string standard_output; // where standard output goes; empty: captured
 
-struct RenderTool : testing::Test {
-    test::ScratchDir dir;
-    void with_pictures(bool model = true)
+        static Shell writing_to(std::string path) { return { {}, std::move(path) }; }
+        static Shell after(std::string commands) { return { std::move(commands), {} }; }
+    };
+
+    // Runs the tool with `arguments` (already quoted as needed) in `folder`, the working
+    // directory of the tool's process only. A status of 128 + N is death by signal N.
+    Result run_tool(std::filesystem::path const& folder, std::string const& arguments, Shell const& shell = {}) const
     {
-        dir.write(animation::statue_file_name, test::solid_bmp24(3, 2, 200, 10, 20));
-        if (model)
-            dir.write(animation::model_view_file_name, test::solid_bmp24(4, 3, 30, 40, 250));
+        std::filesystem::path out = m_capture.path() / "tool.out", err = m_capture.path() / "tool.err";
+        std::string to = shell.standard_output.empty() ? out.string() : shell.standard_output;
+        std::filesystem::remove(out);
+        std::string command = (shell.before.empty() ? "" : shell.before + " && ") + "cd '" + folder.string() + "' && '" VARNHOLM_RENDER "' "
+            + arguments + " >'" + to + "' 2>'" + err.string() + "'";
+        int raw = std::system(("exec /bin/sh -c \"" + command + "\"").c_str());
+        return { WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err) };
     }
+
+    void with_pictures()
+    {
+        m_pictures.write("VHstatueliberte3.bmp", test_support::solid_bmp24(3, 2, 200, 10, 20));
+        m_pictures.write("vuetresbeaumodele2.bmp", test_support::solid_bmp24(4, 3, 30, 40, 250));
+    }
+
+    TempDir m_pictures;
+    TempDir m_elsewhere;
+    TempDir m_capture;
 };
 
-TEST_F(RenderTool, TracePrintsTheListedFramesOnly)
+constexpr char usage[] = "usage: varnholm-render trace [--frames LIST] [--dir DIR]\n"
+                         "       varnholm-render frames [--frames LIST] [--out DIR] [--dir DIR]\n"
+                         "       varnholm-render movie [--frames LIST] [--fps N] [--scale F] [--dir DIR] OUT.webp|OUT.y4m|-\n"
+                         "       varnholm-render check FILE...\n"
+                         "       varnholm-render decode FILE OUT.png\n"
+                         "       varnholm-render --help | --version | COMMAND --help\n"
+                         "LIST is frame numbers and ranges from 0 to 700, e.g. 0,40,360,500-510,700\n"
+                         "--dir DIR loads the pictures from DIR instead of the current folder\n";
+
+TEST_F(RenderTool, UsageAndExitStatuses)
+{
+    Result none = run_tool(m_elsewhere.path(), "");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, usage);
+    Result help = run_tool(m_elsewhere.path(), "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage);
+    Result unknown = run_tool(m_elsewhere.path(), "paint");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, std::string("varnholm-render: unknown command \"paint\"\n") + usage);
+    Result bad_list = run_tool(m_elsewhere.path(), "trace --frames 701");
+    EXPECT_EQ(bad_list.status, 2);
+    EXPECT_EQ(bad_list.err, "varnholm-render trace: unknown frame 701 (frames are 0 to 700)\n");
+    EXPECT_EQ(bad_list.out, "");
+}
+
+TEST_F(RenderTool, TraceLoadsThePicturesFromTheWorkingDirectoryByDefault)
+{
+    Result missing = run_tool(m_elsewhere.path(), "trace");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "frame 0\npen 0 0 0\nbrush 0 0 0\nrect 0 0 1024 768\nerror Impossible d'ouvrir le fichier VHstatueliberte3.bmp\n");
+
+    with_pictures();
+    Result here = run_tool(m_pictures.path(), "trace --frames 0,700");
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_TRUE(here.out.starts_with("frame 0\npen 0 0 0\nbrush 0 0 0\nrect 0 0 1024 768\ndraw 300 380 statue\n")) << here.out.substr(0, 200);
+    EXPECT_TRUE(here.out.ends_with("rect 1015 89 25 679\nstretch 1015 89 25 679 model\n"));
+
+    // The same frames from elsewhere, the folder given by a name relative to there.
+    std::filesystem::path relative = std::filesystem::relative(m_pictures.path(), m_elsewhere.path());
+    Result there = run_tool(m_elsewhere.path(), "trace --frames 0,700 --dir '" + relative.string() + "'");
+    EXPECT_EQ(there.status, 0) << there.err;
+    EXPECT_EQ(there.out, here.out);
+}
+
+TEST_F(RenderTool, FramesWritesIntoTheWorkingDirectoryByDefault)
 {
     with_pictures();
-    Result r = run_tool("trace --frames 0,700");
+    Result r = run_tool(m_elsewhere.path(), "frames --frames 0 --dir '" + m_pictures.path().string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("frame 0\npen 0 0 0\nbrush 0 0 0\nrect 0 0 1024 768\ndraw 300 380 statue\npen 116 113 110\n", 0), 0u) << r.out.substr(0, 200);
-    std::size_t at = r.out.find("frame 700\n");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(r.out.find("frame ", 1), at) << "a frame between 0 and 700 was printed";
-    EXPECT_TRUE(r.out.ends_with("rect 1015 89 25 679\nstretch 1015 89 25 679 model\n"));
-    // 1 + 166 calls for the opening frame, 1 + 109 for the approach frame.
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 167 + 110);
-}
-
-TEST_F(RenderTool, TraceStopsAtAFailedLoad)
-{
-    with_pictures(false);
-    Result r = run_tool("trace --frames 500-510");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("frame 500\n"), std::string::npos);
-    std::string tail = r.out.substr(r.out.find("frame 501\n"));
-    // The frame line, the clear, four buildings, then the error where the grey box would follow.
-    EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 1 + 3 + 17 + 3 * 29 + 1);
-    EXPECT_TRUE(tail.ends_with("\nerror Impossible d'ouvrir le fichier vuetresbeaumodele2.bmp\n")) << tail;
-    EXPECT_EQ(tail.find("stretch"), std::string::npos);
-    EXPECT_EQ(r.out.find("frame 502"), std::string::npos);
-}
-
-TEST_F(RenderTool, TraceWithoutPicturesStopsAfterTheFirstClear)
-{
-    Result r = run_tool("trace");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "frame 0\npen 0 0 0\nbrush 0 0 0\nrect 0 0 1024 768\nerror Impossible d'ouvrir le fichier VHstatueliberte3.bmp\n");
-}
-
-TEST_F(RenderTool, FramesWritesTheListedFramesAsPng)
-{
-    with_pictures();
-    std::filesystem::create_directory("out");
-    Result r = run_tool("frames --frames 0,700 --out out");
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> names;
-    for (auto const& entry : std::filesystem::directory_iterator("out"))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> { "frame-000.png", "frame-700.png" }));
-
-    auto first = png::read_rgba("out/frame-000.png");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->width, 1024);
-    EXPECT_EQ(first->height, 768);
-    auto rgb = [](png::Image const& image, int x, int y) {
-        std::uint8_t const* p = &image.rgba[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-    };
-    EXPECT_EQ(rgb(*first, 0, 0), "0,0,0");
-    EXPECT_EQ(rgb(*first, 300, 380), "200,10,20");
-    EXPECT_EQ(rgb(*first, 520, 384), "116,113,110");
-    // The clear covers the whole 1024 x 768 canvas.
-    EXPECT_EQ(rgb(*first, 1023, 767), "0,0,0");
-    auto last = png::read_rgba("out/frame-700.png");
-    ASSERT_TRUE(last);
-    EXPECT_EQ(rgb(*last, 520, 384), "30,40,250");
-    EXPECT_EQ(rgb(*last, 25, 384), "128,128,128");
-}
-
-// The tool draws the listed frames one after another on one canvas; each file must hold
-// exactly the frame as drawn alone on a canvas that fills every pixel of every fill.
-TEST_F(RenderTool, FramesInARowMatchEachFrameDrawnAlone)
-{
-    with_pictures();
-    std::filesystem::create_directory("out");
-    Result r = run_tool("frames --frames 0,1,250,499-502,699,700 --out out");
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (int n : { 0, 1, 250, 499, 500, 501, 502, 699, 700 }) {
-        SCOPED_TRACE("frame " + std::to_string(n));
-        gfx::PixelBuffer alone(1024, 768, gfx::make_pixel(212, 208, 200));
-        gfx::Canvas canvas(alone.view(), gfx::Canvas::FillMode::Plain);
-        animation::CanvasSurface surface(canvas);
-        animation::draw_frame(surface, n);
-
-        char name[32];
-        std::snprintf(name, sizeof name, "out/frame-%03d.png", n);
-        auto image = png::read_rgba(name);
-        ASSERT_TRUE(image);
-        ASSERT_EQ(image->width, 1024);
-        ASSERT_EQ(image->height, 768);
-        long differ = 0;
-        for (int y = 0; y < 768; ++y)
-            for (int x = 0; x < 1024; ++x) {
-                std::uint8_t const* p = &image->rgba[(std::size_t(y) * 1024 + std::size_t(x)) * 4];
-                differ += gfx::make_pixel(p[0], p[1], p[2]) != alone.pixel(x, y);
-            }
-        EXPECT_EQ(differ, 0);
-    }
-}
-
-TEST_F(RenderTool, FramesWritesAFailedFrameAsFarAsItGot)
-{
-    with_pictures(false);
-    Result r = run_tool("frames --frames 501");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Impossible d'ouvrir le fichier vuetresbeaumodele2.bmp."), std::string::npos) << r.err;
-    auto image = png::read_rgba("frame-501.png");
+    auto image = png::read_rgba((m_elsewhere.path() / "frame-000.png").string());
     ASSERT_TRUE(image);
-    // Building A is drawn in mid grey where the picture would have gone; the rest is black.
-    auto red = [&](int x, int y) { return image->rgba[(std::size_t(y) * 1024 + std::size_t(x)) * 4]; };
-    EXPECT_EQ(red(520, 384), 128);
-    EXPECT_EQ(red(300, 700), 0);
+    EXPECT_EQ(image->width, 1024);
+    EXPECT_EQ(image->height, 768);
+    EXPECT_EQ(image->rgba[(380 * 1024 + 300) * 4], 200); // the statue's red
 }
 
 TEST_F(RenderTool, CheckAndDecodeAreReachable)
 {
     with_pictures();
-    Result check = run_tool("check VHstatueliberte3.bmp missing.bmp");
+    Result check = run_tool(m_pictures.path(), "check VHstatueliberte3.bmp missing.bmp");
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out, "VHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\nmissing.bmp: Impossible d'ouvrir le fichier missing.bmp.\n");
-    Result decode = run_tool("decode vuetresbeaumodele2.bmp model.png");
+    Result decode = run_tool(m_pictures.path(), "decode vuetresbeaumodele2.bmp model.png");
     EXPECT_EQ(decode.status, 0) << decode.err;
-    auto image = png::read_rgba("model.png");
+    auto image = png::read_rgba((m_pictures.path() / "model.png").string());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 4);
     EXPECT_EQ(image->height, 3);
     EXPECT_EQ(image->rgba[2], 250);
 }
 
-TEST_F(RenderTool, BadArgumentsAreRefusedClearly)
+// The output lost on a full disk is no success: every command says so and fails.
+TEST_F(RenderTool, EveryCommandReportsAFailedWriteToStandardOutput)
 {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
     with_pictures();
-    std::ofstream("plain-file") << "x";
     struct Case {
         char const* arguments;
-        char const* message;
+        char const* who;
     };
     Case const cases[] {
-        { "", "usage:" },
-        { "paint", "unknown command \"paint\"" },
-        { "trace --frames 701", "unknown frame 701" },
-        { "trace --frames 3-1", "runs backwards" },
-        { "trace --frames 1,,2", "malformed frame list item" },
-        { "trace --frames x", "malformed frame list item \"x\"" },
-        { "trace --frames", "--frames needs a value" },
-        { "trace --out .", "unknown argument \"--out\"" },
-        { "frames --out missing-folder", "output folder \"missing-folder\" does not exist" },
-        { "frames --out plain-file", "output folder \"plain-file\" does not exist" },
+        { "check VHstatueliberte3.bmp", "varnholm-render check" },
+        { "trace --frames 0", "varnholm-render trace" },
+        { "trace", "varnholm-render trace" },
+        { "decode VHstatueliberte3.bmp -", "varnholm-render decode" },
+        { "movie - --frames 0", "varnholm-render movie" },
+        { "frames --help", "varnholm-render frames" },
+        { "--help", "varnholm-render" },
+        { "--version", "varnholm-render" },
     };
-    for (auto const& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Result r = run_tool(c.arguments);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
+        Result r = run_tool(m_pictures.path(), c.arguments, Shell::writing_to("/dev/full"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string(c.who) + ": cannot write to standard output: No space left on device\n");
     }
-    EXPECT_FALSE(std::filesystem::exists("frame-000.png"));
+    // A PNG file on a full disk, with no line of libpng's own.
+    Result decode = run_tool(m_pictures.path(), "decode VHstatueliberte3.bmp /dev/full");
+    EXPECT_EQ(decode.status, 1);
+    EXPECT_EQ(decode.err, "varnholm-render decode: cannot write /dev/full: No space left on device\n");
+}
+
+TEST_F(RenderTool, DecodeToADashWritesThePngToStandardOutput)
+{
+    with_pictures();
+    std::filesystem::path png_file = m_elsewhere.path() / "piped.png";
+    Result r = run_tool(m_pictures.path(), "decode vuetresbeaumodele2.bmp -", Shell::writing_to(png_file.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto image = png::read_rgba(png_file.string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 3);
+}
+
+// Memory running out while a picture loads is that file's failure, not the tool's end: the
+// picture below declares 8192 x 8192 pixels, more than the limit leaves room for.
+TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the program on a refused allocation instead of throwing";
+#endif
+    with_pictures();
+    std::filesystem::path big = m_elsewhere.path() / "big.bmp";
+    std::uint32_t const pixel_bytes = 8192u * 8192u * 3u;
+    m_elsewhere.write("big.bmp", test_support::BmpBuilder(8192, 8192, 24).file_size_field(54 + pixel_bytes).image_size_field(pixel_bytes).build());
+    // The pixel bytes as a hole: the file takes no room on the disk.
+    std::filesystem::resize_file(big, 54 + pixel_bytes);
+    // 256 MiB of address space: room for the tool and the file's bytes, not for its pixels.
+    Shell limited = Shell::after("ulimit -v 262144");
+    std::string files = "'" + big.string() + "' VHstatueliberte3.bmp";
+    Result check = run_tool(m_pictures.path(), "check " + files, limited);
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_EQ(check.out, big.string() + ": Cannot allocate memory.\nVHstatueliberte3.bmp: 3 x 2, 24 bits per pixel\n");
+    EXPECT_EQ(check.err, "varnholm-render check: cannot load " + big.string() + ": Cannot allocate memory\n");
+
+    Result decode = run_tool(m_pictures.path(), "decode '" + big.string() + "' big.png", limited);
+    EXPECT_EQ(decode.status, 1) << decode.err;
+    EXPECT_EQ(decode.err, "varnholm-render decode: cannot load " + big.string() + ": Cannot allocate memory\n");
+
+    // As the run's statue picture, it ends the trace in frame 0 as a missing file would.
+    std::filesystem::copy_file(big, m_elsewhere.path() / "VHstatueliberte3.bmp");
+    Result trace = run_tool(m_elsewhere.path(), "trace --frames 0", limited);
+    EXPECT_EQ(trace.status, 1) << trace.err;
+    EXPECT_TRUE(trace.out.ends_with("\nerror Cannot allocate memory\n")) << trace.out;
+    EXPECT_EQ(trace.err,
+        "varnholm-render trace: frame 0: cannot load " + (m_elsewhere.path() / "VHstatueliberte3.bmp").string()
+            + ": Cannot allocate memory\n");
 }
 
 }

@@ -4,7 +4,8 @@
 // that stops at a failed load, and over several runs on one canvas, and must tell a window
 // about the same changed areas.
 
-#include "support/ScratchDir.h"
+#include "support/BmpBuilder.h"
+#include "support/TempDir.h"
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
@@ -17,17 +18,16 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using bmptest::BmpBuilder;
-using bmptest::Bytes;
+using test_support::BmpBuilder;
+using test_support::Bytes;
+using test_support::TempDir;
 using gfx::Canvas;
 
 constexpr int width = 1024;
@@ -116,20 +116,18 @@ public:
         each([&](auto& s) { s.stretch_draw(x1, y1, x2, y2, picture); });
     }
 
-    // Plays a whole run, comparing after every frame and where the run stops; returns the
-    // error that stopped it, if any.
-    std::string play(std::string const& label)
+    // Plays a whole run with the pictures of `folder`, comparing after every frame and where
+    // the run stops; returns the error that stopped it, if any.
+    std::string play(std::filesystem::path const& folder, std::string const& label)
     {
         m_label = label;
         m_frame = 0;
-        current = this;
         std::string error;
         try {
-            animation::play(*this, &Canvases::pause);
+            animation::play(*this, animation::PictureFolder(folder), [this] { pause(); });
         } catch (gfx::BitmapError const& e) {
             error = e.message();
         }
-        current = nullptr;
         check(m_label + "-end");
         return error;
     }
@@ -165,26 +163,18 @@ private:
         plain.changes.clear();
     }
 
-    static void pause()
+    void pause()
     {
-        Canvases& canvases = *current;
-        canvases.check(canvases.m_label + "-frame-" + std::to_string(canvases.m_frame));
-        if (canvases.after_frame)
-            canvases.after_frame(canvases.m_frame);
-        ++canvases.m_frame;
+        check(m_label + "-frame-" + std::to_string(m_frame));
+        if (after_frame)
+            after_frame(m_frame);
+        ++m_frame;
     }
 
-    static inline Canvases* current = nullptr;
     std::string m_label;
     int m_frame { 0 };
     bool m_failed { false };
 };
-
-Bytes file_bytes(std::filesystem::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 std::filesystem::path const assets = VARNHOLM_ASSETS_DIR;
 
@@ -220,14 +210,11 @@ TEST(RunExactness, EveryFrameOfTheDefaultRunMatchesPlainFills)
 {
     if (!have_default_pictures())
         GTEST_SKIP() << "the default pictures are not in " << assets;
-    test::ScratchDir dir;
-    dir.write(animation::statue_file_name, file_bytes(assets / animation::statue_file_name));
-    dir.write(animation::model_view_file_name, file_bytes(assets / animation::model_view_file_name));
     Canvases canvases;
-    EXPECT_EQ(canvases.play("default"), "");
+    EXPECT_EQ(canvases.play(assets, "default"), "");
     EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
     // A second press draws over the last frame of the first.
-    EXPECT_EQ(canvases.play("default-again"), "");
+    EXPECT_EQ(canvases.play(assets, "default-again"), "");
     EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
 }
 
@@ -246,11 +233,11 @@ TEST(RunExactness, OtherPicturesMatchPlainFills)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        test::ScratchDir dir;
+        TempDir dir;
         dir.write(animation::statue_file_name, c.pictures.statue);
         dir.write(animation::model_view_file_name, c.pictures.model_view);
         Canvases canvases;
-        EXPECT_EQ(canvases.play(std::string("case-") + std::to_string(&c - cases.data())), "");
+        EXPECT_EQ(canvases.play(dir.path(), std::string("case-") + std::to_string(&c - cases.data())), "");
         EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
     }
 }
@@ -264,19 +251,19 @@ TEST(RunExactness, RunsStoppedByAFailedLoadMatchPlainFills)
         char const* name;
         int break_after_frame;
         char const* file;
-        Bytes replacement;
+        Bytes replacement; // none: the file is removed
         int frames_shown;
-        char const* error;
+        char const* error; // for a removed file, followed by its path
     };
     std::vector<Case> const cases {
-        { "statue missing from the start", -1, animation::statue_file_name, {}, 0, "Impossible d'ouvrir le fichier VHstatueliberte3.bmp" },
-        { "statue cut short in mid run", 250, animation::statue_file_name, bmptest::cut(statue, 10), 251, "Erreur de lecture du flux" },
+        { "statue missing from the start", -1, animation::statue_file_name, {}, 0, "Impossible d'ouvrir le fichier " },
+        { "statue cut short in mid run", 250, animation::statue_file_name, test_support::cut(statue, 10), 251, "Erreur de lecture du flux" },
         { "model view not a bitmap in mid run", 600, animation::model_view_file_name, Bytes(64, 'x'), 601, "Image bitmap incorrecte" },
-        { "model view missing", -1, animation::model_view_file_name, {}, 501, "Impossible d'ouvrir le fichier vuetresbeaumodele2.bmp" },
+        { "model view missing", -1, animation::model_view_file_name, {}, 501, "Impossible d'ouvrir le fichier " },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        test::ScratchDir dir;
+        TempDir dir;
         dir.write(animation::statue_file_name, statue);
         dir.write(animation::model_view_file_name, model_view);
         auto spoil = [&] {
@@ -293,20 +280,23 @@ TEST(RunExactness, RunsStoppedByAFailedLoadMatchPlainFills)
                 spoil();
         };
         std::string label = std::string("stopped-") + std::to_string(&c - cases.data());
-        EXPECT_EQ(canvases.play(label), c.error);
+        std::string expected = c.error;
+        if (c.replacement.empty())
+            expected += (dir.path() / c.file).string();
+        EXPECT_EQ(canvases.play(dir.path(), label), expected);
         EXPECT_EQ(canvases.frames_shown(), c.frames_shown);
 
         // The next press, with the pictures back, starts over on what the stopped run left.
         dir.write(animation::statue_file_name, statue);
         dir.write(animation::model_view_file_name, model_view);
         canvases.after_frame = nullptr;
-        EXPECT_EQ(canvases.play(label + "-then-whole"), "");
+        EXPECT_EQ(canvases.play(dir.path(), label + "-then-whole"), "");
     }
 }
 
 TEST(RunExactness, RunsWithOtherPicturesOnOneCanvasMatchPlainFills)
 {
-    test::ScratchDir dir;
+    TempDir dir;
     Canvases canvases;
     std::vector<Pictures> const runs {
         { noise_bmp(300, 200, 24, 11), noise_bmp(50, 30, 8, 12) },
@@ -316,7 +306,7 @@ TEST(RunExactness, RunsWithOtherPicturesOnOneCanvasMatchPlainFills)
     for (std::size_t n = 0; n < runs.size(); ++n) {
         dir.write(animation::statue_file_name, runs[n].statue);
         dir.write(animation::model_view_file_name, runs[n].model_view);
-        EXPECT_EQ(canvases.play("one-canvas-run-" + std::to_string(n)), "") << "run " << n;
+        EXPECT_EQ(canvases.play(dir.path(), "one-canvas-run-" + std::to_string(n)), "") << "run " << n;
     }
 }
 

@@ -9,15 +9,31 @@ namespace {
 
 std::string g_program = "varnholm";
 std::string g_display_name;
+std::function<bool(Window)> g_owns_window;
+XErrorHandler g_default_error_handler = nullptr;
 
-// Xlib must not return from this handler (it would exit on its own, through atexit
-// handlers that may touch the dead connection), so leave at once.
-int on_io_error(Display*)
+// Leaves at once, without atexit handlers: they may touch the dead connection or window.
+[[noreturn]] void exit_with_line(std::string const& what)
 {
-    std::string line = g_program + ": lost the connection to the X server of display \"" + g_display_name + "\"\n";
+    std::string line = g_program + ": " + what + "\n";
     ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     (void)written;
     _exit(1);
+}
+
+// Xlib must not return from this handler: it would exit on its own.
+int on_io_error(Display*)
+{
+    exit_with_line("lost the connection to the X server of display \"" + g_display_name + "\"");
+}
+
+int on_error(Display* display, XErrorEvent* event)
+{
+    // A window that is gone is named as a bad window or, by a drawing request, a bad drawable.
+    bool names_window = event->error_code == BadWindow || event->error_code == BadDrawable;
+    if (names_window && g_owns_window && g_owns_window(Window(event->resourceid)))
+        end_for_lost_window();
+    return g_default_error_handler ? g_default_error_handler(display, event) : 0;
 }
 
 std::string quoted(std::string const& name)
@@ -46,15 +62,15 @@ bool is_canvas_layout(Display* display, Visual const* visual, int depth)
 
 }
 
-std::variant<std::unique_ptr<Connection>, std::string> Connection::open(std::string const& display_name)
+Result<std::unique_ptr<Connection>> Connection::open(std::string const& display_name)
 {
     char const* requested = display_name.empty() ? nullptr : display_name.c_str();
     std::string name = XDisplayName(requested);
     if (name.empty())
-        return std::string("cannot connect to an X server: DISPLAY is not set");
+        return Error { "cannot connect to an X server: DISPLAY is not set" };
     Display* display = XOpenDisplay(requested);
     if (!display)
-        return "cannot connect to the X server of display " + quoted(name);
+        return Error { "cannot connect to the X server of display " + quoted(name) };
 
     int screen = DefaultScreen(display);
     PixelFormat format;
@@ -65,7 +81,7 @@ std::variant<std::unique_ptr<Connection>, std::string> Connection::open(std::str
         XVisualInfo info;
         if (!XMatchVisualInfo(display, screen, 24, TrueColor, &info) || !is_canvas_layout(display, info.visual, 24)) {
             XCloseDisplay(display);
-            return "display " + quoted(name) + " has no 24-bit TrueColor visual";
+            return Error { "display " + quoted(name) + " has no 24-bit TrueColor visual" };
         }
         format = { info.visual, 24, XCreateColormap(display, RootWindow(display, screen), info.visual, AllocNone) };
     }
@@ -96,6 +112,19 @@ void exit_on_lost_connection(std::string program)
 {
     g_program = std::move(program);
     XSetIOErrorHandler(on_io_error);
+}
+
+void exit_on_lost_window(std::function<bool(Window)> owns)
+{
+    g_owns_window = std::move(owns);
+    XErrorHandler previous = XSetErrorHandler(on_error);
+    if (previous != on_error)
+        g_default_error_handler = previous;
+}
+
+void end_for_lost_window()
+{
+    exit_with_line("another client destroyed the window on display \"" + g_display_name + "\"");
 }
 
 }

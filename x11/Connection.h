@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Result.h"
 #include "XHeaders.h"
 
+#include <functional>
 #include <memory>
 #include <string>
-#include <variant>
 
 namespace x11 {
 
@@ -19,9 +20,9 @@ struct PixelFormat {
 // Owns the connection to the X server, and knows which display it is for the error lines.
 class Connection {
 public:
-    // Connects to `display_name` (empty: $DISPLAY) and picks the pixel format. On failure
-    // returns one line saying what went wrong and naming the display.
-    static std::variant<std::unique_ptr<Connection>, std::string> open(std::string const& display_name = {});
+    // Connects to `display_name` (empty: $DISPLAY) and picks the pixel format. The error
+    // says what went wrong and names the display.
+    static Result<std::unique_ptr<Connection>> open(std::string const& display_name = {});
 
     ~Connection();
     Connection(Connection const&) = delete;
@@ -57,5 +58,14 @@ private:
 // A lost connection is not recoverable: Xlib calls this handler, which prints one line
 // naming the display and ends the process with status 1. `program` prefixes the line.
 void exit_on_lost_connection(std::string program);
+
+// Any other client may destroy the program's windows, and every request on them fails from
+// then on: as unrecoverable as a lost connection. Once this is called, an X error about a
+// window `owns` claims (one the program made and has not destroyed itself) prints one line
+// naming the display and ends the process with status 1; other errors keep Xlib's handling.
+// An empty `owns` claims none.
+void exit_on_lost_window(std::function<bool(Window)> owns);
+// The same end, for a window the program learnt was destroyed.
+[[noreturn]] void end_for_lost_window();
 
 }

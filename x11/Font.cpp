@@ -1,7 +1,5 @@
 #include "Font.h"
 
-#include "TextMetrics.h"
-
 #include <X11/Xresource.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,12 +10,12 @@
 
 namespace x11 {
 
-std::variant<std::unique_ptr<Font>, std::string> Font::open(Connection const& connection, char const* family, int pixel_size)
+Result<std::unique_ptr<Font>> Font::open(Connection const& connection, char const* family, int pixel_size)
 {
     XftFont* font = XftFontOpen(connection.display(), connection.screen(), XFT_FAMILY, XftTypeString, family,
         XFT_PIXEL_SIZE, XftTypeDouble, double(pixel_size), nullptr);
     if (!font)
-        return std::string("cannot open the font ") + family;
+        return Error { std::string("cannot open the font ") + family };
     return std::unique_ptr<Font>(new Font(connection.display(), font, pixel_size));
 }
 
@@ -25,17 +23,14 @@ Font::Font(Display* display, XftFont* font, int pixel_size)
     : m_display(display)
     , m_font(font)
     , m_pixel_size(pixel_size)
+    , m_metrics { font->ascent, font->descent }
 {
     // The original measures with the OS/2 table's usWinAscent and usWinDescent; Xft's own
     // ascent and descent come from other tables and make a line one pixel taller here.
-    m_ascent = font->ascent;
-    m_descent = font->descent;
     if (FT_Face face = XftLockFace(font)) {
         auto const* os2 = static_cast<TT_OS2 const*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-        if (os2 && os2->version != 0xFFFF && face->units_per_EM > 0) {
-            m_ascent = scale_font_units(os2->usWinAscent, face->units_per_EM, pixel_size);
-            m_descent = scale_font_units(os2->usWinDescent, face->units_per_EM, pixel_size);
-        }
+        if (os2 && os2->version != 0xFFFF && face->units_per_EM > 0)
+            m_metrics = win_line_metrics(os2->usWinAscent, os2->usWinDescent, face->units_per_EM, pixel_size);
         XftUnlockFace(font);
     }
 }

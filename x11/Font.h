@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Connection.h"
+#include "TextMetrics.h"
 
 #include <X11/Xft/Xft.h>
 
 #include <memory>
 #include <string>
-#include <variant>
 
 namespace x11 {
 
@@ -17,8 +17,8 @@ inline constexpr char form_font_family[] = "DejaVu Sans";
 // A font of the program's windows, drawn with Xft.
 class Font {
 public:
-    // `family` at `pixel_size` pixels, or an error line when no font can be opened.
-    static std::variant<std::unique_ptr<Font>, std::string> open(Connection const&, char const* family, int pixel_size);
+    // `family` at `pixel_size` pixels; an error when no font at all can be opened.
+    static Result<std::unique_ptr<Font>> open(Connection const&, char const* family, int pixel_size);
 
     ~Font();
     Font(Font const&) = delete;
@@ -29,9 +29,9 @@ public:
 
     // Rounded ascent and descent as the original platform measures them; their sum is the
     // text height the form layout is scaled by.
-    int ascent() const { return m_ascent; }
-    int descent() const { return m_descent; }
-    int text_height() const { return m_ascent + m_descent; }
+    int ascent() const { return m_metrics.ascent; }
+    int descent() const { return m_metrics.descent; }
+    int text_height() const { return m_metrics.height(); }
 
     int text_width(std::string const& utf8) const;
 
@@ -41,8 +41,7 @@ private:
     Display* m_display;
     XftFont* m_font;
     int m_pixel_size;
-    int m_ascent { 0 };
-    int m_descent { 0 };
+    LineMetrics m_metrics;
 };
 
 // The screen's pixels per inch for fonts: the Xft.dpi resource, else 96.

@@ -1,6 +1,5 @@
 #include "MessageBox.h"
 
-#include "ErrorTrap.h"
 #include "StopIcon.h"
 #include "SystemColors.h"
 #include "TApplication.h"
@@ -13,8 +12,6 @@
 namespace x11 {
 
 namespace {
-
-constexpr long box_events = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
 
 // The box's layout at the 13-pixel text height of 96 dpi; other densities scale it.
 constexpr int layout_text_height = 13;
@@ -70,51 +67,47 @@ MessageBox::Layout MessageBox::layout(TApplication& application, std::vector<std
     return result;
 }
 
-MessageBox::MessageBox(TApplication& application, std::string const& caption, std::string const& text, Window owner)
-    : MessageBox(application, caption, split_lines(text), owner, layout(application, split_lines(text)))
+Result<std::unique_ptr<MessageBox>> MessageBox::create(TApplication& application, std::string const& caption,
+    std::string const& text, Window owner)
 {
+    std::unique_ptr<MessageBox> box(new MessageBox(application, split_lines(text)));
+    if (auto created = box->create_windows(caption, owner); !created)
+        return created.error();
+    return box;
 }
 
-MessageBox::MessageBox(TApplication& application, std::string const& caption, std::vector<std::string> lines,
-    Window owner, Layout const& box_layout)
-    : TWinControl(application, create_window(application.connection(), None, box_layout.box, pixel_value(clBtnFace), box_events))
+MessageBox::MessageBox(TApplication& application, std::vector<std::string> lines)
+    : TopLevelWindow(application)
     , m_lines(std::move(lines))
-    , m_layout(box_layout)
-    , m_gc(application.connection().display(), handle())
-    , m_ok(*this, application.message_font(), box_layout.ok, "OK")
+    , m_layout(layout(application, m_lines))
+    , m_icon_pixels(stop_icon(m_layout.icon.width, clBtnFace.to_pixel()))
+    , m_ok(*this, "OK")
 {
-    Connection const& connection = application.connection();
-    Display* display = connection.display();
-    set_top_level_properties(connection, handle(), caption, application.executable_name(), application.title());
-    set_placement(connection, handle(), m_layout.box, Placement::Suggested);
-    if (owner != None)
-        set_modal_dialog(connection, handle(), owner);
-
-    PixelFormat const& format = connection.format();
-    m_draw = XftDrawCreate(display, handle(), format.visual, format.colormap);
-    XRenderColor black { 0, 0, 0, 0xFFFF };
-    XftColorAllocValue(display, format.visual, format.colormap, &black, &m_text_color);
-
-    m_icon_pixels = stop_icon(m_layout.icon.width, clBtnFace.to_pixel());
-    m_icon = XCreateImage(display, format.visual, unsigned(format.depth), ZPixmap, 0,
-        reinterpret_cast<char*>(m_icon_pixels.data()), unsigned(m_layout.icon.width), unsigned(m_layout.icon.height), 32,
-        m_layout.icon.width * 4);
-    if (m_icon)
-        m_icon->byte_order = LSBFirst;
-
-    m_ok.OnClick = [this](TButton&) { dismiss(); };
+    m_ok.OnClick = [this](TButton&) { close(); };
 }
 
-MessageBox::~MessageBox()
+MessageBox::~MessageBox() = default;
+
+Result<void> MessageBox::create_windows(std::string const& caption, Window owner)
 {
     Connection const& connection = application().connection();
-    if (m_icon) {
-        m_icon->data = nullptr;
-        XDestroyImage(m_icon);
-    }
-    XftColorFree(connection.display(), connection.format().visual, connection.format().colormap, &m_text_color);
-    if (m_draw)
-        XftDrawDestroy(m_draw);
+    create_top_level(m_layout.box, clBtnFace, caption, Placement::Suggested);
+    if (owner != None)
+        set_modal_dialog(connection, handle(), owner);
+    m_gc.emplace(connection.display(), handle());
+
+    auto text = XftTextDraw::create(connection, handle(), clWindowText);
+    if (!text)
+        return text.error();
+    m_text.emplace(std::move(*text));
+
+    int side = m_layout.icon.width;
+    auto icon = BorrowedImage::create(connection, { m_icon_pixels.data(), side, side, side });
+    if (!icon)
+        return icon.error();
+    m_icon = std::move(*icon);
+
+    return m_ok.create(application().message_font(), m_layout.ok);
 }
 
 void MessageBox::show()
@@ -129,36 +122,14 @@ void MessageBox::handle_event(XEvent const& event)
         if (event.xexpose.count == 0)
             paint();
         break;
-    case MapNotify:
-        if (!m_focus_given) {
-            m_focus_given = true;
-            Display* display = application().connection().display();
-            ErrorTrap trap(display);
-            XSetInputFocus(display, handle(), RevertToParent, CurrentTime);
-        }
-        break;
-    case FocusIn:
-        if (event.xfocus.detail != NotifyPointer)
-            m_ok.set_focused(true);
-        break;
-    case FocusOut:
-        if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior)
-            m_ok.set_focused(false);
-        break;
     case KeyPress:
         if (XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) == XK_Escape)
-            dismiss();
+            close();
         else
-            m_ok.key_press(event.xkey);
-        break;
-    case KeyRelease:
-        m_ok.key_release(event.xkey);
-        break;
-    case ClientMessage:
-        if (is_close_request(application().connection(), event))
-            dismiss();
+            TopLevelWindow::handle_event(event);
         break;
     default:
+        TopLevelWindow::handle_event(event);
         break;
     }
 }
@@ -166,14 +137,12 @@ void MessageBox::handle_event(XEvent const& event)
 void MessageBox::paint()
 {
     Display* display = application().connection().display();
-    if (m_icon)
-        XPutImage(display, handle(), m_gc, m_icon, 0, 0, m_layout.icon.left, m_layout.icon.top,
-            unsigned(m_layout.icon.width), unsigned(m_layout.icon.height));
+    XPutImage(display, handle(), *m_gc, m_icon.get(), 0, 0, m_layout.icon.left, m_layout.icon.top,
+        unsigned(m_layout.icon.width), unsigned(m_layout.icon.height));
     Font const& font = application().message_font();
     int y = m_layout.text_top + font.ascent();
     for (auto const& line : m_lines) {
-        XftDrawStringUtf8(m_draw, &m_text_color, font.get(), m_layout.text_left, y,
-            reinterpret_cast<FcChar8 const*>(line.data()), int(line.size()));
+        m_text->draw(font, m_layout.text_left, y, line);
         y += font.text_height();
     }
 }

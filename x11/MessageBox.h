@@ -1,12 +1,14 @@
 #pragma once
 
+#include "BorrowedImage.h"
 #include "Gc.h"
 #include "TButton.h"
-#include "TWinControl.h"
+#include "TopLevelWindow.h"
 #include "WindowProperties.h"
+#include "XftTextDraw.h"
 
-#include <X11/Xft/Xft.h>
-
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,21 @@ namespace x11 {
 
 // The modal error box: the stop icon, the message and an OK button with the focus. Enter,
 // Space, Escape, a click on OK and the box's close request dismiss it.
-class MessageBox final : public TWinControl {
+class MessageBox final : public TopLevelWindow {
 public:
-    MessageBox(TApplication&, std::string const& caption, std::string const& text, Window owner);
+    // A box of `owner` (None: of no window), not shown yet.
+    static Result<std::unique_ptr<MessageBox>> create(TApplication&, std::string const& caption, std::string const& text,
+        Window owner);
     ~MessageBox() override;
 
     void show();
     bool closed() const { return m_closed; }
+    void close() override { m_closed = true; }
 
     void handle_event(XEvent const&) override;
+
+protected:
+    TButton* focused_control() override { return &m_ok; }
 
 private:
     struct Layout {
@@ -32,22 +40,20 @@ private:
         int text_left;
         int text_top;
     };
-    MessageBox(TApplication&, std::string const& caption, std::vector<std::string> lines, Window owner, Layout const&);
+    MessageBox(TApplication&, std::vector<std::string> lines);
     static Layout layout(TApplication&, std::vector<std::string> const& lines);
+    Result<void> create_windows(std::string const& caption, Window owner);
 
     void paint();
-    void dismiss() { m_closed = true; }
 
     std::vector<std::string> m_lines;
     Layout m_layout;
-    Gc m_gc;
-    XftDraw* m_draw { nullptr };
-    XftColor m_text_color {};
-    XImage* m_icon { nullptr };
     std::vector<gfx::Pixel> m_icon_pixels;
+    BorrowedImage m_icon;
+    std::optional<Gc> m_gc;
+    std::optional<XftTextDraw> m_text;
     TButton m_ok;
     bool m_closed { false };
-    bool m_focus_given { false };
 };
 
 }

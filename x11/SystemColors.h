@@ -1,18 +1,11 @@
 #pragma once
 
-#include <graphics/Color.h>
+#include <graphics/SystemColors.h>
 
 namespace x11 {
 
-// The classic platform colour scheme the window and its controls are drawn in.
-inline constexpr gfx::Color clBtnFace = gfx::Color::rgb(212, 208, 200);
-inline constexpr gfx::Color clBtnHighlight = gfx::Color::rgb(255, 255, 255);
-inline constexpr gfx::Color cl3DLight = gfx::Color::rgb(212, 208, 200);
-inline constexpr gfx::Color clBtnShadow = gfx::Color::rgb(128, 128, 128);
-inline constexpr gfx::Color cl3DDkShadow = gfx::Color::rgb(64, 64, 64);
-inline constexpr gfx::Color clWindowFrame = gfx::Color::rgb(0, 0, 0);
-inline constexpr gfx::Color clWindowText = gfx::Color::rgb(0, 0, 0);
-inline constexpr gfx::Color clBtnText = gfx::Color::rgb(0, 0, 0);
+// The window code names the classic colours unqualified.
+using gfx::clBtnFace, gfx::clBtnHighlight, gfx::cl3DLight, gfx::clBtnShadow, gfx::cl3DDkShadow, gfx::clWindowFrame, gfx::clWindowText, gfx::clBtnText;
 
 // On the program's visual a pixel value is the canvas pixel (see PixelFormat).
 inline unsigned long pixel_value(gfx::Color c)

@@ -17,46 +17,41 @@ constexpr long button_events = ExposureMask | ButtonPressMask | ButtonReleaseMas
 // How far inside the button's edges the focus rectangle runs.
 constexpr int focus_inset = 4;
 
-Window create_button_window(TWinControl& parent, WindowRect const& bounds)
-{
-    Connection const& connection = parent.application().connection();
-    Window window = create_window(connection, parent.handle(), bounds, pixel_value(clBtnFace), button_events);
-    XMapWindow(connection.display(), window);
-    return window;
-}
-
 }
 
 TButton::TButton(TForm& form, ControlDescription const& description)
-    : TButton(form, form.font(), form.scaled(description), description.caption)
+    : TButton(form, description.caption)
 {
     m_form = &form;
-    form.add_tab_stop(*this, description.tab_order);
+    form.add_control(*this, description);
 }
 
-TButton::TButton(TWinControl& parent, Font const& font, WindowRect const& bounds, std::string caption)
-    : TWinControl(parent.application(), create_button_window(parent, bounds))
+TButton::TButton(TWinControl& parent, std::string caption)
+    : TWinControl(parent.application())
     , m_parent(parent)
-    , m_font(font)
     , m_caption(std::move(caption))
-    , m_bounds(bounds)
-    , m_gc(parent.application().connection().display(), handle())
 {
-    Connection const& connection = application().connection();
-    PixelFormat const& format = connection.format();
-    m_draw = XftDrawCreate(connection.display(), handle(), format.visual, format.colormap);
-    XRenderColor black { 0, 0, 0, 0xFFFF };
-    XftColorAllocValue(connection.display(), format.visual, format.colormap, &black, &m_text_color);
 }
 
 TButton::~TButton()
 {
     if (m_form)
-        m_form->remove_tab_stop(*this);
+        m_form->remove_control(*this);
+}
+
+Result<void> TButton::create(Font const& font, WindowRect const& bounds)
+{
     Connection const& connection = application().connection();
-    XftColorFree(connection.display(), connection.format().visual, connection.format().colormap, &m_text_color);
-    if (m_draw)
-        XftDrawDestroy(m_draw);
+    m_font = &font;
+    m_bounds = bounds;
+    set_handle(create_window(connection, m_parent.handle(), bounds, pixel_value(clBtnFace), button_events));
+    m_gc.emplace(connection.display(), handle());
+    auto text = XftTextDraw::create(connection, handle(), clBtnText);
+    if (!text)
+        return text.error();
+    m_text.emplace(std::move(*text));
+    XMapWindow(connection.display(), handle());
+    return {};
 }
 
 void TButton::set_focused(bool focused)
@@ -151,17 +146,21 @@ void TButton::handle_event(XEvent const& event)
 
 void TButton::paint()
 {
+    if (!m_text) // not created yet
+        return;
     Display* display = application().connection().display();
     Window window = handle();
     int w = m_bounds.width, h = m_bounds.height;
     if (w <= 0 || h <= 0)
         return;
+    Gc const& gc = *m_gc;
+    Font const& font = *m_font;
 
     auto fill = [&](gfx::Color c, int x, int y, int width, int height) {
         if (width <= 0 || height <= 0)
             return;
-        m_gc.set_foreground(pixel_value(c));
-        XFillRectangle(display, window, m_gc, x, y, unsigned(width), unsigned(height));
+        gc.set_foreground(pixel_value(c));
+        XFillRectangle(display, window, gc, x, y, unsigned(width), unsigned(height));
     };
     // One ring of a bevel: the top and left edges in `top_left`, the bottom and right edges
     // in `bottom_right`, which also takes the two corners the edges share.
@@ -189,10 +188,9 @@ void TButton::paint()
     }
 
     int shift = m_pressed ? 1 : 0;
-    int text_x = (w - m_font.text_width(m_caption)) / 2 + shift;
-    int text_y = (h - m_font.text_height()) / 2 + m_font.ascent() + shift;
-    XftDrawStringUtf8(m_draw, &m_text_color, m_font.get(), text_x, text_y,
-        reinterpret_cast<FcChar8 const*>(m_caption.data()), int(m_caption.size()));
+    int text_x = (w - font.text_width(m_caption)) / 2 + shift;
+    int text_y = (h - font.text_height()) / 2 + font.ascent() + shift;
+    m_text->draw(font, text_x, text_y, m_caption);
 
     if (m_focused) {
         // Every other pixel of the rectangle's outline, in a checkerboard from its top-left.
@@ -212,9 +210,9 @@ void TButton::paint()
             if (x1 - 1 > x0)
                 dot(x1 - 1, y);
         }
-        m_gc.set_foreground(pixel_value(clWindowText));
+        gc.set_foreground(pixel_value(clWindowText));
         if (x1 > x0 && y1 > y0)
-            XDrawPoints(display, window, m_gc, dots.data(), int(dots.size()), CoordModeOrigin);
+            XDrawPoints(display, window, gc, dots.data(), int(dots.size()), CoordModeOrigin);
     }
 }
 

@@ -5,10 +5,10 @@
 #include "Gc.h"
 #include "TWinControl.h"
 #include "WindowProperties.h"
-
-#include <X11/Xft/Xft.h>
+#include "XftTextDraw.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace x11 {
@@ -21,11 +21,15 @@ class TForm;
 // mouse when pressed and released inside; Escape does nothing.
 class TButton final : public TWinControl {
 public:
-    // A button on a form, from its description, scaled with the form's font.
+    // A button on a form, from its description: the form creates it with itself, at the
+    // description's rectangle scaled with the form's font.
     TButton(TForm&, ControlDescription const&);
-    // A button on another top-level window, e.g. a message box.
-    TButton(TWinControl& parent, Font const&, WindowRect const&, std::string caption);
+    // A button on another top-level window, e.g. a message box, which creates it.
+    TButton(TWinControl& parent, std::string caption);
     ~TButton() override;
+
+    // Makes the button's window at `bounds` in its parent and what draws its caption.
+    Result<void> create(Font const&, WindowRect const& bounds);
 
     std::function<void(TButton&)> OnClick;
 
@@ -47,12 +51,12 @@ private:
 
     TWinControl& m_parent;
     TForm* m_form { nullptr };
-    Font const& m_font;
     std::string m_caption;
+    // Set by `create`.
+    Font const* m_font { nullptr };
     WindowRect m_bounds;
-    Gc m_gc;
-    XftDraw* m_draw { nullptr };
-    XftColor m_text_color {};
+    std::optional<Gc> m_gc;
+    std::optional<XftTextDraw> m_text;
     bool m_focused { false };
     bool m_pressed { false };
     bool m_space_down { false };

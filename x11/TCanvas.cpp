@@ -16,24 +16,16 @@ bool contains(gfx::IntRect const& outer, gfx::IntRect const& inner)
 
 }
 
-namespace detail {
-
-CanvasTarget::CanvasTarget(Connection const& connection, int width, int height)
-    : image(std::make_unique<WindowImage>(connection, width, height))
-    , target(image->pixels())
-{
-}
-
-}
-
-TCanvas::TCanvas(Connection const& connection, Window window, int width, int height, gfx::Color background)
-    : detail::CanvasTarget(connection, width, height)
-    , animation::CanvasSurface(detail::CanvasTarget::target)
+// The surface base only keeps the reference to m_drawing, which is made after it.
+TCanvas::TCanvas(Connection const& connection, Window window, WindowImage image, gfx::Color background)
+    : animation::CanvasSurface(m_drawing)
     , m_connection(connection)
     , m_window(window)
     , m_gc(connection.display(), window)
+    , m_image(std::move(image))
+    , m_drawing(m_image.pixels())
 {
-    erase({ 0, 0, width, height }, background);
+    erase({ 0, 0, m_drawing.width(), m_drawing.height() }, background);
 }
 
 // Every call queues the put of its area at once; the queue goes out, and is waited for, in
@@ -44,10 +36,10 @@ TCanvas::TCanvas(Connection const& connection, Window window, int width, int hei
 // its pixels in the request, so none is ever left out.
 void TCanvas::changed(gfx::IntRect const& area)
 {
-    bool shared = image->transport() == WindowImage::Transport::SharedMemory;
+    bool shared = m_image.transport() == WindowImage::Transport::SharedMemory;
     if (shared && m_unflushed && contains(m_queued, area))
         return;
-    image->put(m_window, m_gc, area);
+    m_image.put(m_window, m_gc, area);
     if (!m_unflushed || area_of(area) > area_of(m_queued))
         m_queued = area;
     m_unflushed = true;
@@ -63,20 +55,19 @@ void TCanvas::flush()
 
 void TCanvas::erase(gfx::IntRect const& area, gfx::Color color)
 {
-    detail::CanvasTarget::target.fill_rect(area, color.to_pixel());
+    m_drawing.fill_rect(area, color.to_pixel());
 }
 
-void TCanvas::resize(int width, int height, gfx::Color background)
+Result<void> TCanvas::resize(int width, int height, gfx::Color background)
 {
     flush();
-    gfx::Canvas& drawing = detail::CanvasTarget::target;
-    gfx::Color pen = drawing.pen_color(), brush = drawing.brush_color();
-    image = std::make_unique<WindowImage>(m_connection, width, height);
-    drawing = gfx::Canvas(image->pixels());
-    // The pen and brush outlive the device, as the original's canvas keeps them.
-    drawing.set_pen_color(pen);
-    drawing.set_brush_color(brush);
+    auto image = WindowImage::create(m_connection, width, height);
+    if (!image)
+        return image.error();
+    m_image = std::move(*image);
+    m_drawing.retarget(m_image.pixels());
     erase({ 0, 0, width, height }, background);
+    return {};
 }
 
 }

@@ -1,13 +1,10 @@
 #include "TForm.h"
 
-#include "ErrorTrap.h"
-#include "SystemColors.h"
 #include "TApplication.h"
 #include "TButton.h"
 #include "TextMetrics.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace x11 {
 
@@ -18,40 +15,45 @@ namespace {
 constexpr int frame_width = 4;
 constexpr int caption_height = 19;
 
-constexpr long form_events = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
-
 WindowRect client_area(FormDescription const& description)
 {
     return { description.left + frame_width, description.top + frame_width + caption_height,
         description.width - 2 * frame_width, description.height - 2 * frame_width - caption_height };
 }
 
-std::unique_ptr<Font> open_form_font(Connection const& connection, FormDescription const& description)
-{
-    double dpi = font_dpi(connection.display());
-    auto font = Font::open(connection, form_font_family, font_pixel_size(description.font_height, dpi));
-    if (auto* error = std::get_if<std::string>(&font))
-        throw std::runtime_error(*error);
-    return std::move(std::get<std::unique_ptr<Font>>(font));
-}
-
 }
 
 TForm::TForm(TApplication& application, FormDescription const& description)
-    : TWinControl(application,
-          create_window(application.connection(), None, client_area(description), pixel_value(description.color), form_events))
+    : TopLevelWindow(application)
     , m_client(client_area(description))
     , m_color(description.color)
-    , m_font(open_form_font(application.connection(), description))
+    , m_caption(description.caption)
+    , m_font_height(description.font_height)
     , m_layout_text_height(description.text_height)
 {
-    Connection const& connection = application.connection();
-    set_top_level_properties(connection, handle(), description.caption, application.executable_name(), application.title());
-    set_placement(connection, handle(), m_client, Placement::Exact);
-    m_canvas = std::make_unique<TCanvas>(connection, handle(), m_client.width, m_client.height, m_color);
 }
 
 TForm::~TForm() = default;
+
+Result<void> TForm::create()
+{
+    Connection const& connection = application().connection();
+    auto font = Font::open(connection, form_font_family, font_pixel_size(m_font_height, font_dpi(connection.display())));
+    if (!font)
+        return font.error();
+    m_font = std::move(*font);
+
+    create_top_level(m_client, m_color, m_caption, Placement::Exact);
+    auto image = WindowImage::create(connection, m_client.width, m_client.height);
+    if (!image)
+        return image.error();
+    m_canvas.emplace(connection, handle(), std::move(*image), m_color);
+
+    for (Control const& control : m_controls)
+        if (auto created = control.button->create(*m_font, scaled(control.description)); !created)
+            return created;
+    return {};
+}
 
 WindowRect TForm::scaled(ControlDescription const& description) const
 {
@@ -68,14 +70,6 @@ void TForm::show()
     XMapWindow(application().connection().display(), handle());
 }
 
-void TForm::activate()
-{
-    Display* display = application().connection().display();
-    // Refused if the window is not viewable (yet, or any more); that is harmless here.
-    ErrorTrap trap(display);
-    XSetInputFocus(display, handle(), RevertToParent, CurrentTime);
-}
-
 void TForm::close()
 {
     XUnmapWindow(application().connection().display(), handle());
@@ -83,30 +77,28 @@ void TForm::close()
         application().terminate();
 }
 
-void TForm::add_tab_stop(TButton& control, int tab_order)
+void TForm::add_control(TButton& button, ControlDescription const& description)
 {
-    m_tab_stops.emplace_back(tab_order, &control);
-    std::stable_sort(m_tab_stops.begin(), m_tab_stops.end(),
-        [](auto const& a, auto const& b) { return a.first < b.first; });
-    if (TButton* focused = focused_control())
-        focused->set_focused(m_active);
+    m_controls.push_back({ &button, description });
+    std::stable_sort(m_controls.begin(), m_controls.end(),
+        [](Control const& a, Control const& b) { return a.description.tab_order < b.description.tab_order; });
 }
 
-void TForm::remove_tab_stop(TButton& control)
+void TForm::remove_control(TButton& button)
 {
-    std::erase_if(m_tab_stops, [&](auto const& entry) { return entry.second == &control; });
+    std::erase_if(m_controls, [&](Control const& control) { return control.button == &button; });
 }
 
-TButton* TForm::focused_control() const
+TButton* TForm::focused_control()
 {
-    return m_tab_stops.empty() ? nullptr : m_tab_stops.front().second;
+    return m_controls.empty() ? nullptr : m_controls.front().button;
 }
 
-void TForm::set_active(bool active)
+void TForm::first_mapped()
 {
-    m_active = active;
-    if (TButton* focused = focused_control())
-        focused->set_focused(active);
+    // Some window managers place a new window where they like the first time; asking again
+    // once it is mapped puts the client area where it belongs.
+    XMoveWindow(application().connection().display(), handle(), m_client.left, m_client.top);
 }
 
 void TForm::handle_event(XEvent const& event)
@@ -123,39 +115,12 @@ void TForm::handle_event(XEvent const& event)
         if (event.xconfigure.width != m_client.width || event.xconfigure.height != m_client.height) {
             m_client.width = event.xconfigure.width;
             m_client.height = event.xconfigure.height;
-            m_canvas->resize(m_client.width, m_client.height, m_color);
+            if (auto resized = m_canvas->resize(m_client.width, m_client.height, m_color); !resized)
+                application().fail(resized.error());
         }
-        break;
-    case MapNotify:
-        if (!m_placed) {
-            m_placed = true;
-            // Some window managers place a new window where they like the first time; asking
-            // again once it is mapped puts the client area where it belongs.
-            XMoveWindow(application().connection().display(), handle(), m_client.left, m_client.top);
-            activate();
-        }
-        break;
-    case FocusIn:
-        if (event.xfocus.detail != NotifyPointer)
-            set_active(true);
-        break;
-    case FocusOut:
-        if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior)
-            set_active(false);
-        break;
-    case KeyPress:
-        if (TButton* focused = focused_control())
-            focused->key_press(event.xkey);
-        break;
-    case KeyRelease:
-        if (TButton* focused = focused_control())
-            focused->key_release(event.xkey);
-        break;
-    case ClientMessage:
-        if (is_close_request(application().connection(), event))
-            close();
         break;
     default:
+        TopLevelWindow::handle_event(event);
         break;
     }
 }

@@ -3,10 +3,12 @@
 #include "Font.h"
 #include "FormDescription.h"
 #include "TCanvas.h"
-#include "TWinControl.h"
+#include "TopLevelWindow.h"
 #include "WindowProperties.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace x11 {
@@ -15,42 +17,51 @@ class TButton;
 
 // A main window made from a form description: its client area sits where the original's
 // frame would have put it, it is erased to the form's colour, and its canvas draws on it.
-class TForm : public TWinControl {
+// Made in two steps: the constructor keeps the description and the derived form's controls
+// join it; `create` then opens the font and makes the windows and the canvas.
+class TForm : public TopLevelWindow {
 public:
     TForm(TApplication&, FormDescription const&);
     ~TForm() override;
 
+    // TApplication::create_form calls this once the form is constructed.
+    Result<void> create();
+
     TCanvas& canvas() { return *m_canvas; }
-    Font const& font() const { return *m_font; }
     gfx::Color color() const { return m_color; }
     WindowRect client_rect() const { return m_client; }
+
+    void show();
+    void close() override;
+
+    // Controls join in tab order; the first one has the focus. They are created with the
+    // form, so they join before `create`.
+    void add_control(TButton&, ControlDescription const&);
+    void remove_control(TButton&);
+
+    void handle_event(XEvent const&) override;
+
+protected:
+    TButton* focused_control() override;
+    void first_mapped() override;
+
+private:
+    struct Control {
+        TButton* button;
+        ControlDescription description;
+    };
 
     // A control's rectangle scaled from the layout's text height to the font's.
     WindowRect scaled(ControlDescription const&) const;
 
-    void show();
-    // Gives the keyboard focus back to the form, e.g. after a message box.
-    void activate();
-    void close();
-
-    // Controls register as tab stops; the first one in tab order has the focus.
-    void add_tab_stop(TButton&, int tab_order);
-    void remove_tab_stop(TButton&);
-
-    void handle_event(XEvent const&) override;
-
-private:
-    void set_active(bool);
-    TButton* focused_control() const;
-
     WindowRect m_client;
     gfx::Color m_color;
-    std::unique_ptr<Font> m_font;
+    std::string m_caption;
+    int m_font_height;
     int m_layout_text_height;
-    std::unique_ptr<TCanvas> m_canvas;
-    std::vector<std::pair<int, TButton*>> m_tab_stops;
-    bool m_active { false };
-    bool m_placed { false };
+    std::unique_ptr<Font> m_font;
+    std::optional<TCanvas> m_canvas;
+    std::vector<Control> m_controls; // in tab order
 };
 
 }

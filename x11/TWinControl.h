@@ -6,14 +6,16 @@ namespace x11 {
 
 class TApplication;
 
-// A control with its own X window. The application routes each event to the control whose
-// window it is for, while the control lives.
+// A control with its own X window. The window is made after the control, by a set-up step
+// that can fail (a form's `create`, a button's); from then on the application routes each
+// event for it to the control, while the control lives.
 class TWinControl {
 public:
     virtual ~TWinControl();
     TWinControl(TWinControl const&) = delete;
     TWinControl& operator=(TWinControl const&) = delete;
 
+    // None until the window is made.
     Window handle() const { return m_window; }
     TApplication& application() const { return m_application; }
 
@@ -23,11 +25,14 @@ public:
     virtual TWinControl& top_level() { return *this; }
 
 protected:
-    TWinControl(TApplication&, Window);
+    explicit TWinControl(TApplication&);
+
+    // Makes `window` this control's: its events come here, and it goes with the control.
+    void set_handle(Window);
 
 private:
     TApplication& m_application;
-    Window m_window;
+    Window m_window { None };
 };
 
 }

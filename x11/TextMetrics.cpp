@@ -6,6 +6,8 @@
 
 namespace x11 {
 
+namespace {
+
 int scale_font_units(int value, int units_per_em, int pixel_size)
 {
     if (units_per_em <= 0)
@@ -13,9 +15,12 @@ int scale_font_units(int value, int units_per_em, int pixel_size)
     return int(std::lround(double(value) * pixel_size / units_per_em));
 }
 
-int text_height(int win_ascent, int win_descent, int units_per_em, int pixel_size)
+}
+
+LineMetrics win_line_metrics(int win_ascent, int win_descent, int units_per_em, int pixel_size)
 {
-    return scale_font_units(win_ascent, units_per_em, pixel_size) + scale_font_units(win_descent, units_per_em, pixel_size);
+    return { scale_font_units(win_ascent, units_per_em, pixel_size),
+        scale_font_units(win_descent, units_per_em, pixel_size) };
 }
 
 int font_pixel_size(int height_at_96_dpi, double dpi)

@@ -2,12 +2,17 @@
 
 namespace x11 {
 
-// A font metric in font units scaled to `pixel_size` and rounded to whole pixels.
-int scale_font_units(int value, int units_per_em, int pixel_size);
+struct LineMetrics {
+    int ascent { 0 };
+    int descent { 0 };
+    // The height the original platform reports for a line of text, and scales layouts by.
+    int height() const { return ascent + descent; }
+};
 
-// The height the original platform reports for a line of text: the font's ascent plus its
-// descent, each scaled from font units to `pixel_size` and rounded on its own.
-int text_height(int win_ascent, int win_descent, int units_per_em, int pixel_size);
+// A font's ascent and descent as the original platform measures them: the OS/2 table's
+// usWinAscent and usWinDescent, each scaled from font units to `pixel_size` and rounded on
+// its own.
+LineMetrics win_line_metrics(int win_ascent, int win_descent, int units_per_em, int pixel_size);
 
 // The pixel size of a font given as a height of `-points_height` pixels at 96 dpi, on a
 // screen of `dpi`.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <stdexcept>
 
 namespace x11 {
 
@@ -20,49 +19,64 @@ constexpr int row_padding = 16;
 
 }
 
-WindowImage::WindowImage(Connection const& connection, int width, int height)
-    : m_display(connection.display())
-    , m_width(std::max(width, 1))
+Result<WindowImage> WindowImage::create(Connection const& connection, int width, int height)
 {
-    height = std::max(height, 1);
-    int image_width = m_width + row_padding;
+    Display* display = connection.display();
+    // Any client may size a window up to 32767 x 32767, but the original's platform never
+    // makes one larger than the screen, and a window with its corner on the screen shows no
+    // more of itself than the screen's size: an image cut to that shows the same, and keeps
+    // memory bounded.
+    Screen* screen = ScreenOfDisplay(display, connection.screen());
+    width = std::clamp(width, 1, WidthOfScreen(screen));
+    height = std::clamp(height, 1, HeightOfScreen(screen));
+    int image_width = width + row_padding;
     PixelFormat const& format = connection.format();
-    if (XShmQueryExtension(m_display)) {
+    if (XShmQueryExtension(display)) {
         XShmSegmentInfo probe {};
-        XImage* image = XShmCreateImage(m_display, format.visual, unsigned(format.depth), ZPixmap, nullptr, &probe,
-            unsigned(image_width), unsigned(height));
+        BorrowedImage image(XShmCreateImage(display, format.visual, unsigned(format.depth), ZPixmap, nullptr, &probe,
+            unsigned(image_width), unsigned(height)));
         if (image) {
-            auto segment = std::make_unique<SharedMemorySegment>(m_display, std::size_t(image->bytes_per_line) * std::size_t(height));
+            auto segment = std::make_unique<SharedMemorySegment>(
+                display, std::size_t(image.get()->bytes_per_line) * std::size_t(height));
             if (segment->attached()) {
-                image->data = segment->address();
-                image->obdata = reinterpret_cast<char*>(segment->info());
-                m_image = image;
-                m_segment = std::move(segment);
-            } else {
-                XDestroyImage(image);
+                image.get()->data = segment->address();
+                image.get()->obdata = reinterpret_cast<char*>(segment->info());
+                return WindowImage(display, width, std::move(segment), nullptr, std::move(image));
             }
         }
     }
-    if (!m_image) {
-        m_memory = std::make_unique<gfx::Pixel[]>(std::size_t(image_width) * std::size_t(height));
-        m_image = XCreateImage(m_display, format.visual, unsigned(format.depth), ZPixmap, 0,
-            reinterpret_cast<char*>(m_memory.get()), unsigned(image_width), unsigned(height), 32, image_width * 4);
-        if (!m_image)
-            throw std::runtime_error("cannot create an X image");
-    }
-    m_image->byte_order = LSBFirst;
+    auto memory = std::make_unique<gfx::Pixel[]>(std::size_t(image_width) * std::size_t(height));
+    auto image = BorrowedImage::create(connection, { memory.get(), image_width, height, image_width });
+    if (!image)
+        return image.error();
+    return WindowImage(display, width, nullptr, std::move(memory), std::move(*image));
 }
 
-WindowImage::~WindowImage()
+WindowImage::WindowImage(Display* display, int width, std::unique_ptr<SharedMemorySegment> segment,
+    std::unique_ptr<gfx::Pixel[]> memory, BorrowedImage image)
+    : m_display(display)
+    , m_width(width)
+    , m_segment(std::move(segment))
+    , m_memory(std::move(memory))
+    , m_image(std::move(image))
 {
-    // The pixels belong to the segment or to m_memory, not to the image.
-    m_image->data = nullptr;
-    XDestroyImage(m_image);
+}
+
+WindowImage& WindowImage::operator=(WindowImage&& other) noexcept
+{
+    // The old image goes before its pixels, as in the destructor.
+    m_image = std::move(other.m_image);
+    m_segment = std::move(other.m_segment);
+    m_memory = std::move(other.m_memory);
+    m_display = other.m_display;
+    m_width = other.m_width;
+    return *this;
 }
 
 gfx::PixelView WindowImage::pixels() const
 {
-    return { reinterpret_cast<gfx::Pixel*>(m_image->data), m_width, m_image->height, m_image->bytes_per_line / 4 };
+    XImage const& image = *m_image.get();
+    return { reinterpret_cast<gfx::Pixel*>(image.data), m_width, image.height, image.bytes_per_line / 4 };
 }
 
 void WindowImage::put(Drawable drawable, GC gc, gfx::IntRect const& area) const
@@ -70,11 +84,11 @@ void WindowImage::put(Drawable drawable, GC gc, gfx::IntRect const& area) const
     if (area.is_empty())
         return;
     if (m_segment)
-        XShmPutImage(m_display, drawable, gc, m_image, area.left, area.top, area.left, area.top, unsigned(area.width()),
-            unsigned(area.height()), False);
+        XShmPutImage(m_display, drawable, gc, m_image.get(), area.left, area.top, area.left, area.top,
+            unsigned(area.width()), unsigned(area.height()), False);
     else
-        XPutImage(m_display, drawable, gc, m_image, area.left, area.top, area.left, area.top, unsigned(area.width()),
-            unsigned(area.height()));
+        XPutImage(m_display, drawable, gc, m_image.get(), area.left, area.top, area.left, area.top,
+            unsigned(area.width()), unsigned(area.height()));
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BorrowedImage.h"
 #include "Connection.h"
 #include "SharedMemorySegment.h"
 
@@ -15,14 +16,15 @@ class WindowImage {
 public:
     enum class Transport { SharedMemory, Request };
 
-    WindowImage(Connection const&, int width, int height);
-    ~WindowImage();
-    WindowImage(WindowImage const&) = delete;
-    WindowImage& operator=(WindowImage const&) = delete;
+    // An image of a client area of `width` x `height`, cut to the screen's size.
+    static Result<WindowImage> create(Connection const&, int width, int height);
+
+    WindowImage(WindowImage&&) noexcept = default;
+    WindowImage& operator=(WindowImage&&) noexcept;
 
     gfx::PixelView pixels() const;
     int width() const { return m_width; }
-    int height() const { return m_image->height; }
+    int height() const { return m_image.get()->height; }
     Transport transport() const { return m_segment ? Transport::SharedMemory : Transport::Request; }
 
     // Queues the request that copies `area` to the same place in `drawable`. With shared
@@ -31,11 +33,14 @@ public:
     void put(Drawable, GC, gfx::IntRect const& area) const;
 
 private:
+    WindowImage(Display*, int width, std::unique_ptr<SharedMemorySegment>, std::unique_ptr<gfx::Pixel[]>, BorrowedImage);
+
     Display* m_display;
     int m_width;
+    // The pixels: the segment's, or else m_memory's.
     std::unique_ptr<SharedMemorySegment> m_segment;
     std::unique_ptr<gfx::Pixel[]> m_memory;
-    XImage* m_image { nullptr };
+    BorrowedImage m_image; // freed before the pixels it shows
 };
 
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-// Xlib defines None, Bool and Status as macros. Our own headers come first, so that names
-// such as gfx::BmpCompression::None are declared before the macros exist.
-#include <animation/CanvasSurface.h>
-#include <graphics/Bitmap.h>
-
+// Xlib defines None, Bool, Status, Success and more as macros; names of our own that would
+// collide with them are spelt differently, so any header may come before or after this one.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 

@@ -1,8 +1,6 @@
 #include "BmpDecoder.h"
 
 #include "BitFieldRows.h"
-#include "BmpHeader.h"
-#include "ColorTable.h"
 #include "IndexedRows.h"
 #include "PixelRows.h"
 #include "RgbRows.h"
@@ -12,20 +10,24 @@
 
 namespace gfx {
 
-TBitmap BmpDecoder::decode(std::span<std::uint8_t const> file, std::uint64_t file_size)
+TBitmap BmpDecoder::decode(std::span<std::uint8_t const> file)
 {
-    if (file_size == 0)
+    if (file.empty())
         return {};
     bmp::BmpHeader const header = bmp::parse_header(file);
-    bmp::Palette const palette = bmp::read_color_table(file, header, file_size);
+    bmp::Palette const palette = bmp::read_color_table(file, header, file.size());
 
     // Only what the picture needs: bytes past that are never looked at.
     std::span<std::uint8_t const> data;
     if (header.pixel_offset < file.size()) {
         data = file.subspan(std::size_t(header.pixel_offset));
-        data = data.first(std::size_t(std::min<std::uint64_t>(data.size(), header.bytes_needed() - header.pixel_offset)));
+        data = data.first(std::size_t(std::min<std::uint64_t>(data.size(), header.pixel_data_size())));
     }
+    return decode_pixels(header, palette, data);
+}
 
+TBitmap BmpDecoder::decode_pixels(bmp::BmpHeader const& header, bmp::Palette const& palette, std::span<std::uint8_t const> data)
+{
     TBitmap picture;
     picture.m_width = int(header.width);
     picture.m_height = int(header.height);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BmpHeader.h"
+#include "ColorTable.h"
+
 #include <graphics/Bitmap.h>
 
 #include <cstdint>
@@ -11,10 +14,13 @@ namespace gfx {
 // picture's bit-depth family or the RLE decoder.
 class BmpDecoder {
 public:
-    // `file` is the start of a file of `file_size` bytes: all of it, or at least the first
-    // min(file_size, max(bmp::max_header_bytes, header.bytes_needed())) bytes. Throws
-    // BitmapError.
-    static TBitmap decode(std::span<std::uint8_t const> file, std::uint64_t file_size);
+    // The bytes of a whole file. Throws BitmapError.
+    static TBitmap decode(std::span<std::uint8_t const> file);
+
+    // The last stage, for a reader that fetched the parts itself: `pixel_data` is the file
+    // from the pixel offset on, at most header.pixel_data_size() bytes, fewer when the file
+    // ends early. Throws BitmapError.
+    static TBitmap decode_pixels(bmp::BmpHeader const& header, bmp::Palette const& palette, std::span<std::uint8_t const> pixel_data);
 };
 
 }

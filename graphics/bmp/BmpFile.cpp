@@ -2,13 +2,13 @@
 
 #include "BmpDecoder.h"
 #include "BmpHeader.h"
+#include "ColorTable.h"
 
 #include <graphics/Error.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -45,7 +45,7 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw BitmapError(ErrorCause::ReadError);
+            throw BitmapError(ErrorCause::ReadError, {}, errno);
         }
         if (n == 0)
             break;
@@ -54,13 +54,14 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
     return done;
 }
 
-// File bytes are read into a buffer kept from one load to the next: the program loads the
+// Pixel data is read into a buffer kept from one load to the next: the program loads the
 // same pictures on every frame, and a fresh buffer each time costs more in page faults
-// than the read itself. Larger files get a buffer of their own.
+// than the read itself. Larger pictures get a buffer of their own.
 constexpr std::size_t max_kept_buffer = std::size_t(16) << 20;
 
-// Page-aligned, so that the kernel copies each byte to the same offset within a page as it
-// has in the file: copies between buffers misaligned to each other ran several times slower.
+// Page-aligned, with the data placed so that the kernel copies each byte to the same offset
+// within a page as it has in the file: copies between buffers misaligned to each other ran
+// several times slower.
 constexpr std::size_t page = 4096;
 
 struct FreeDeleter {
@@ -86,6 +87,7 @@ std::uint8_t* read_buffer(std::size_t size, ReadBuffer& own)
     }
     if (kept_size < size) {
         kept.reset();
+        kept_size = 0; // a refused allocation must not leave the old size with no buffer
         kept = allocate_read_buffer(size);
         kept_size = size;
     }
@@ -108,33 +110,44 @@ TBitmap load_bmp_file(std::string const& file_name)
 {
     int fd = open_read_only(file_name);
     if (fd < 0)
-        throw BitmapError(ErrorCause::CannotOpen, file_name);
+        throw BitmapError(ErrorCause::CannotOpen, file_name, errno);
     FileDescriptor file(fd);
 
     struct stat status;
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(file.get(), &status) != 0)
+        throw BitmapError(ErrorCause::CannotOpen, file_name, errno);
+    // A folder opens read-only; reading it would fail with EISDIR, so say that.
+    if (S_ISDIR(status.st_mode))
+        throw BitmapError(ErrorCause::CannotOpen, file_name, EISDIR);
+    if (!S_ISREG(status.st_mode))
         throw BitmapError(ErrorCause::CannotOpen, file_name);
     std::uint64_t file_size = std::uint64_t(status.st_size);
     if (file_size == 0)
         return {};
 
-    // The headers first, to learn how much of the file the picture needs.
-    std::uint8_t prefix[max_header_bytes];
-    std::size_t prefix_size = read_at(file.get(), prefix, std::size_t(std::min<std::uint64_t>(file_size, sizeof prefix)), 0);
-    if (prefix_size < sizeof prefix)
-        file_size = prefix_size; // the file ends here, whatever fstat said
+    // The headers and the colour table first; they tell where the pixels lie.
+    std::uint8_t head[max_head_bytes];
+    std::size_t head_wanted = std::size_t(std::min<std::uint64_t>(file_size, sizeof head));
+    std::size_t head_size = read_at(file.get(), head, head_wanted, 0);
+    if (head_size < head_wanted)
+        file_size = head_size; // the file ends here, whatever fstat said
     if (file_size == 0)
         return {};
-    BmpHeader header = parse_header({ prefix, prefix_size });
+    BmpHeader const header = parse_header({ head, head_size });
+    Palette const palette = read_color_table({ head, head_size }, header, file_size);
 
-    std::size_t needed = std::size_t(std::clamp<std::uint64_t>(header.bytes_needed(), prefix_size, file_size));
+    // Then only the pixel data, wherever it lies: a small picture far into a large file
+    // costs what its pixels cost. It keeps its offset within a page (see `page`).
+    std::size_t wanted = 0;
+    if (header.pixel_offset < file_size)
+        wanted = std::size_t(std::min(header.pixel_data_size(), file_size - header.pixel_offset));
+    if (wanted == 0)
+        return BmpDecoder::decode_pixels(header, palette, {});
+    std::size_t lead = std::size_t(header.pixel_offset % page);
     ReadBuffer own;
-    std::uint8_t* bytes = read_buffer(needed, own);
-    std::memcpy(bytes, prefix, prefix_size);
-    std::size_t got = prefix_size + read_at(file.get(), bytes + prefix_size, needed - prefix_size, prefix_size);
-    if (got < needed)
-        file_size = got; // the file shrank since fstat
-    return BmpDecoder::decode({ bytes, got }, file_size);
+    std::uint8_t* data = read_buffer(lead + wanted, own) + lead;
+    std::size_t got = read_at(file.get(), data, wanted, header.pixel_offset);
+    return BmpDecoder::decode_pixels(header, palette, { data, got });
 }
 
 }

@@ -88,21 +88,174 @@ ChannelMasks default_masks(std::uint32_t bits_per_pixel)
     return { 0xFF0000, 0x00FF00, 0x0000FF };
 }
 
+// The info header's fields as stored, in whichever variant they came.
+struct InfoFields {
+    std::uint32_t size { 0 };
+    HeaderKind kind { HeaderKind::Windows };
+    std::int64_t width { 0 };
+    std::int64_t height { 0 }; // negative for top-down rows
+    std::uint32_t planes { 0 };
+    std::uint32_t bits { 0 };
+    std::uint32_t compression { bi_rgb };
+    std::uint32_t colors_used { 0 };
+    ChannelMasks masks; // headers of 52 bytes and more
+};
+
+// Checks the signature; gives the pixel offset.
+std::uint32_t read_file_header(ByteReader& reader)
+{
+    ByteReader file_header = reader.split(file_header_size);
+    if (reader.is_short())
+        cut_short();
+    if (file_header.u8() != 'B' || file_header.u8() != 'M')
+        invalid();
+    file_header.skip(4 + 4); // bfSize: often wrong, and the real size is known; reserved
+    return file_header.u32();
 }
 
-std::uint64_t BmpHeader::bytes_needed() const
+InfoFields read_info_header(ByteReader& reader)
 {
-    std::uint64_t table_end = color_table_offset + std::uint64_t(color_table_used) * color_entry_size;
-    std::uint64_t pixel_bytes = 0;
+    InfoFields f;
+    f.size = ByteReader(reader).u32();
+    if (reader.remaining() < 4)
+        cut_short();
+    if (!kind_of(f.size, f.kind))
+        invalid();
+    // Fields past the end of a shortened OS/2 2.x header read as zero, their default.
+    ByteReader info = reader.split(f.size);
+    if (reader.is_short())
+        cut_short();
+    info.skip(4);
+
+    if (f.kind == HeaderKind::Os2Core) {
+        f.width = info.u16();
+        f.height = info.u16();
+        f.planes = info.u16();
+        f.bits = info.u16();
+        return f;
+    }
+    f.width = info.i32();
+    // OS/2 2.x stores the height unsigned and has no top-down rows.
+    f.height = f.kind == HeaderKind::Os2V2 ? std::int64_t(info.u32()) : std::int64_t(info.i32());
+    f.planes = info.u16();
+    f.bits = info.u16();
+    f.compression = info.u32();
+    info.skip(4 + 4 + 4); // biSizeImage: not trusted; resolutions
+    f.colors_used = info.u32();
+    info.skip(4); // biClrImportant
+    if (f.size >= 52) {
+        f.masks.red = info.u32();
+        f.masks.green = info.u32();
+        f.masks.blue = info.u32();
+    }
+    return f;
+}
+
+// The plane count, the bit count and whether the compression goes with them.
+BmpCompression check_format(InfoFields const& f)
+{
+    if (f.planes != 1)
+        invalid();
+    switch (f.bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        invalid();
+    }
+
+    switch (f.compression) {
+    case bi_rgb:
+        return BmpCompression::Rgb;
+    case bi_rle8:
+        if (f.bits != 8)
+            invalid();
+        return BmpCompression::Rle8;
+    case bi_rle4:
+        if (f.bits != 4)
+            invalid();
+        return BmpCompression::Rle4;
+    case bi_bitfields:
+    case bi_alphabitfields:
+        if (f.kind != HeaderKind::Windows || (f.bits != 16 && f.bits != 32))
+            invalid();
+        return BmpCompression::BitFields;
+    default: // JPEG or PNG inside, OS/2 RLE24, or unknown
+        invalid();
+    }
+}
+
+// Width, height and row order, within the system's limits.
+void check_dimensions(InfoFields const& f, BmpHeader& h)
+{
+    if (f.width <= 0 || f.height == 0)
+        invalid();
+    h.top_down = f.height < 0;
+    std::uint64_t rows = std::uint64_t(f.height < 0 ? -f.height : f.height);
+    std::uint64_t columns = std::uint64_t(f.width);
+    if (columns > max_side || rows > max_side || columns * rows > max_pixels)
+        invalid();
+    if (h.top_down && h.compression != BmpCompression::Rgb && h.compression != BmpCompression::BitFields)
+        invalid();
+    h.width = std::uint32_t(columns);
+    h.height = std::uint32_t(rows);
+}
+
+// The channel masks of a 16- or 32-bit picture. Gives how many bytes of masks follow the
+// info header, before the colour table: only a 40-byte header is followed by its masks.
+std::size_t read_masks(ByteReader& reader, InfoFields const& f, BmpHeader& h)
+{
+    if (h.compression != BmpCompression::BitFields) {
+        if (f.bits == 16 || f.bits == 32)
+            h.masks = default_masks(f.bits);
+        return 0;
+    }
+    h.masks = f.masks;
+    std::size_t mask_bytes = 0;
+    if (f.size == 40) {
+        mask_bytes = f.compression == bi_alphabitfields ? 16 : 12;
+        ByteReader masks = reader.split(mask_bytes);
+        if (reader.is_short())
+            cut_short();
+        h.masks.red = masks.u32();
+        h.masks.green = masks.u32();
+        h.masks.blue = masks.u32();
+    }
+    if (!masks_fit(h.masks, f.bits))
+        invalid();
+    return mask_bytes;
+}
+
+// Where the colour table and the rows lie, and how much of each the picture uses.
+void derive_layout(InfoFields const& f, std::size_t mask_bytes, std::uint32_t pixel_offset, BmpHeader& h)
+{
+    h.color_table_offset = file_header_size + std::uint64_t(f.size) + mask_bytes;
+    h.color_entry_size = f.kind == HeaderKind::Os2Core ? 3 : 4;
+    std::uint64_t full_table = f.bits <= 8 ? std::uint64_t(1) << f.bits : 0;
+    h.color_table_declared = f.colors_used != 0 ? f.colors_used : full_table;
+    h.color_table_used = std::uint32_t(std::min(h.color_table_declared, full_table));
+
+    h.pixel_offset = pixel_offset;
+    std::uint64_t row_bits = std::uint64_t(h.width) * f.bits;
+    h.row_bytes = (row_bits + 7) / 8;
+    h.row_stride = (row_bits + 31) / 32 * 4;
+}
+
+}
+
+std::uint64_t BmpHeader::pixel_data_size() const
+{
     if (compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4) {
         // Every useful RLE item advances the position by a pixel, a row or to the end, and
         // none takes more than 4 bytes; a stream longer than this only repeats no-ops, and
         // what follows is treated as missing.
-        pixel_bytes = 4 * (std::uint64_t(width) * height + height + 2);
-    } else {
-        pixel_bytes = row_stride * (height - 1) + row_bytes;
+        return 4 * (std::uint64_t(width) * height + height + 2);
     }
-    return std::max(table_end, pixel_offset + pixel_bytes);
+    return row_stride * (height - 1) + row_bytes;
 }
 
 BmpFormat BmpHeader::format() const
@@ -122,139 +275,15 @@ BmpFormat BmpHeader::format() const
 BmpHeader parse_header(std::span<std::uint8_t const> file)
 {
     ByteReader reader(file);
-
-    ByteReader file_header = reader.split(file_header_size);
-    if (reader.is_short())
-        cut_short();
-    if (file_header.u8() != 'B' || file_header.u8() != 'M')
-        invalid();
-    file_header.skip(4 + 4); // bfSize: often wrong, and the real size is known; reserved
-    std::uint32_t pixel_offset = file_header.u32();
-
-    std::uint32_t header_size = ByteReader(reader).u32();
-    if (reader.remaining() < 4)
-        cut_short();
-    HeaderKind kind;
-    if (!kind_of(header_size, kind))
-        invalid();
-    // Fields past the end of a shortened OS/2 2.x header read as zero, their default.
-    ByteReader info = reader.split(header_size);
-    if (reader.is_short())
-        cut_short();
-    info.skip(4);
-
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint32_t planes = 0;
-    std::uint32_t bits = 0;
-    std::uint32_t compression = bi_rgb;
-    std::uint32_t colors_used = 0;
-    ChannelMasks header_masks;
-    if (kind == HeaderKind::Os2Core) {
-        width = info.u16();
-        height = info.u16();
-        planes = info.u16();
-        bits = info.u16();
-    } else {
-        width = info.i32();
-        // OS/2 2.x stores the height unsigned and has no top-down rows.
-        height = kind == HeaderKind::Os2V2 ? std::int64_t(info.u32()) : std::int64_t(info.i32());
-        planes = info.u16();
-        bits = info.u16();
-        compression = info.u32();
-        info.skip(4 + 4 + 4); // biSizeImage: not trusted; resolutions
-        colors_used = info.u32();
-        info.skip(4); // biClrImportant
-        if (header_size >= 52) {
-            header_masks.red = info.u32();
-            header_masks.green = info.u32();
-            header_masks.blue = info.u32();
-        }
-    }
-
-    if (planes != 1)
-        invalid();
+    std::uint32_t const pixel_offset = read_file_header(reader);
+    InfoFields const info = read_info_header(reader);
 
     BmpHeader h;
-    h.bits_per_pixel = bits;
-    switch (bits) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
-        invalid();
-    }
-
-    bool const windows = kind == HeaderKind::Windows;
-    switch (compression) {
-    case bi_rgb:
-        h.compression = BmpCompression::None;
-        break;
-    case bi_rle8:
-        h.compression = BmpCompression::Rle8;
-        if (bits != 8)
-            invalid();
-        break;
-    case bi_rle4:
-        h.compression = BmpCompression::Rle4;
-        if (bits != 4)
-            invalid();
-        break;
-    case bi_bitfields:
-    case bi_alphabitfields:
-        if (!windows || (bits != 16 && bits != 32))
-            invalid();
-        h.compression = BmpCompression::BitFields;
-        break;
-    default: // JPEG or PNG inside, OS/2 RLE24, or unknown
-        invalid();
-    }
-
-    if (width <= 0 || height == 0)
-        invalid();
-    h.top_down = height < 0;
-    std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
-    std::uint64_t columns = std::uint64_t(width);
-    if (columns > max_side || rows > max_side || columns * rows > max_pixels)
-        invalid();
-    if (h.top_down && h.compression != BmpCompression::None && h.compression != BmpCompression::BitFields)
-        invalid();
-    h.width = std::uint32_t(columns);
-    h.height = std::uint32_t(rows);
-
-    std::uint64_t table_offset = file_header_size + std::uint64_t(header_size);
-    if (h.compression == BmpCompression::BitFields) {
-        if (header_size == 40) {
-            // The masks follow a 40-byte header, before the colour table.
-            std::size_t mask_bytes = compression == bi_alphabitfields ? 16 : 12;
-            ByteReader masks = reader.split(mask_bytes);
-            if (reader.is_short())
-                cut_short();
-            header_masks.red = masks.u32();
-            header_masks.green = masks.u32();
-            header_masks.blue = masks.u32();
-            table_offset += mask_bytes;
-        }
-        h.masks = header_masks;
-        if (!masks_fit(h.masks, bits))
-            invalid();
-    } else if (bits == 16 || bits == 32) {
-        h.masks = default_masks(bits);
-    }
-
-    h.color_table_offset = table_offset;
-    h.color_entry_size = kind == HeaderKind::Os2Core ? 3 : 4;
-    std::uint64_t full_table = bits <= 8 ? std::uint64_t(1) << bits : 0;
-    h.color_table_declared = colors_used != 0 ? colors_used : full_table;
-    h.color_table_used = std::uint32_t(std::min(h.color_table_declared, full_table));
-
-    h.pixel_offset = pixel_offset;
-    h.row_bytes = (columns * bits + 7) / 8;
-    h.row_stride = (columns * bits + 31) / 32 * 4;
+    h.bits_per_pixel = info.bits;
+    h.compression = check_format(info);
+    check_dimensions(info, h);
+    std::size_t const mask_bytes = read_masks(reader, info, h);
+    derive_layout(info, mask_bytes, pixel_offset, h);
     return h;
 }
 

@@ -24,7 +24,7 @@ struct BmpHeader {
     std::uint32_t height { 0 };
     bool top_down { false };
     std::uint32_t bits_per_pixel { 0 };
-    BmpCompression compression { BmpCompression::None };
+    BmpCompression compression { BmpCompression::Rgb };
     ChannelMasks masks; // 16 and 32 bits only: from the file, or the defaults
 
     std::uint64_t color_table_offset { 0 };
@@ -38,9 +38,9 @@ struct BmpHeader {
 
     std::uint64_t color_table_end() const { return color_table_offset + color_table_declared * color_entry_size; }
 
-    // How much of the start of the file decoding reads at most, before clamping to the
-    // file's size: the colour table entries in use and the pixel data the picture needs.
-    std::uint64_t bytes_needed() const;
+    // The most pixel data, from pixel_offset on, that decoding looks at; the file may hold
+    // less.
+    std::uint64_t pixel_data_size() const;
 
     BmpFormat format() const;
 };
@@ -48,6 +48,10 @@ struct BmpHeader {
 // The longest header prefix parse_header() reads: file header, the largest info header and
 // the four masks that may follow a 40-byte one.
 inline constexpr std::size_t max_header_bytes = 14 + 124 + 16;
+
+// The colour table starts within the headers and holds at most 256 entries in use, so the
+// headers and every entry read lie in this many bytes at the start of the file.
+inline constexpr std::size_t max_head_bytes = max_header_bytes + 256 * 4;
 
 // Reads and checks the file and info headers. `file` is the whole file or at least its
 // first max_header_bytes bytes. Throws BitmapError: ReadError when a header is cut short,

@@ -10,36 +10,46 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace e2e {
 
 ProgramProcess::ProgramProcess(Options const& options)
 {
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0)
+    int output[2], errors[2];
+    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    // Built before the fork: the child only execs.
+    std::string executable = options.executable;
+    std::vector<std::string> words { executable };
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     m_pid = fork();
     if (m_pid < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (m_pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
         dup2(errors[1], STDERR_FILENO);
         int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
         if (chdir(options.working_directory.c_str()) != 0)
             _exit(126);
         if (options.display)
             setenv("DISPLAY", options.display->c_str(), 1);
         else
             unsetenv("DISPLAY");
-        std::string executable = options.executable;
-        char* argv[] = { executable.data(), nullptr };
-        execv(argv[0], argv);
+        execv(argv[0], argv.data());
         _exit(127);
     }
+    close(output[1]);
     close(errors[1]);
+    m_stdout = output[0];
     m_stderr = errors[0];
+    fcntl(m_stdout, F_SETFL, O_NONBLOCK);
     fcntl(m_stderr, F_SETFL, O_NONBLOCK);
 }
 
@@ -49,6 +59,8 @@ ProgramProcess::~ProgramProcess()
         ::kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    if (m_stdout >= 0)
+        close(m_stdout);
     if (m_stderr >= 0)
         close(m_stderr);
 }
@@ -56,11 +68,13 @@ ProgramProcess::~ProgramProcess()
 void ProgramProcess::drain()
 {
     char buffer[4096];
-    while (true) {
-        ssize_t n = read(m_stderr, buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        m_stderr_text.append(buffer, std::size_t(n));
+    for (auto [fd, text] : { std::pair { m_stdout, &m_stdout_text }, std::pair { m_stderr, &m_stderr_text } }) {
+        while (true) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text->append(buffer, std::size_t(n));
+        }
     }
 }
 
@@ -81,6 +95,12 @@ std::optional<int> ProgramProcess::wait_for_exit(std::chrono::milliseconds timeo
 {
     poll_until([&] { return !running(); }, timeout, 5ms);
     return m_status;
+}
+
+std::string const& ProgramProcess::standard_output()
+{
+    drain();
+    return m_stdout_text;
 }
 
 std::string const& ProgramProcess::standard_error()

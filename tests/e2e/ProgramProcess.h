@@ -5,17 +5,19 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace e2e {
 
-// The program under test, started in a working directory with a chosen DISPLAY (or none),
-// its standard error collected.
+// The program under test, started in a working directory with a chosen DISPLAY (or none)
+// and arguments, its standard output and standard error collected.
 class ProgramProcess {
 public:
     struct Options {
         std::string executable;
         std::string working_directory;
         std::optional<std::string> display; // nothing: DISPLAY unset
+        std::vector<std::string> arguments {};
     };
 
     explicit ProgramProcess(Options const&);
@@ -30,15 +32,18 @@ public:
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
     bool running();
 
-    // What the program wrote to standard error so far.
+    // What the program wrote to standard output and standard error so far.
+    std::string const& standard_output();
     std::string const& standard_error();
 
 private:
     void drain();
 
     pid_t m_pid { -1 };
+    int m_stdout { -1 };
     int m_stderr { -1 };
     std::optional<int> m_status;
+    std::string m_stdout_text;
     std::string m_stderr_text;
 };
 

@@ -252,6 +252,18 @@ void TestClient::send_close_request(Window window)
     send(window, NoEventMask, event);
 }
 
+void TestClient::destroy_window(Window window)
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void TestClient::resize_window(Window window, int width, int height)
+{
+    XResizeWindow(m_display, window, unsigned(width), unsigned(height));
+    XSync(m_display, False);
+}
+
 void TestClient::cover_and_uncover(ScreenRect const& area)
 {
     XSetWindowAttributes attributes {};

@@ -1,6 +1,5 @@
 #pragma once
 
-// Our headers before Xlib's, whose None and Button1 macros clash with names in them.
 #include <graphics/Canvas.h>
 
 #include <X11/Xlib.h>
@@ -57,6 +56,9 @@ public:
     void send_key_release(Window, unsigned long keysym);
     void send_click(Window, int x, int y);                // left button press and release
     void send_close_request(Window);                      // as a window manager's close
+    // What any client may do to any window, without asking its owner.
+    void destroy_window(Window);
+    void resize_window(Window, int width, int height);
     // Puts a window over `area` of the screen and takes it away, exposing what was under it.
     void cover_and_uncover(ScreenRect const& area);
     // Replaces the server's resource database (what xrdb would load).

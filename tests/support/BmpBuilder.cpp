@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace bmptest {
+namespace test_support {
 
 namespace {
 
@@ -192,6 +192,14 @@ void put_u32(Bytes& bytes, std::size_t offset, std::uint32_t value)
 {
     put_u16(bytes, offset, std::uint16_t(value));
     put_u16(bytes, offset + 2, std::uint16_t(value >> 16));
+}
+
+Bytes solid_bmp24(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    Bytes row;
+    for (int x = 0; x < width; ++x)
+        row.insert(row.end(), { b, g, r });
+    return BmpBuilder(width, height, 24).rows(std::vector<Bytes>(std::size_t(height), row)).build();
 }
 
 }

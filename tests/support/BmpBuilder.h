@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace bmptest {
+namespace test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -71,5 +71,8 @@ private:
 Bytes cut(Bytes bytes, std::size_t size);
 void put_u16(Bytes& bytes, std::size_t offset, std::uint16_t value);
 void put_u32(Bytes& bytes, std::size_t offset, std::uint32_t value);
+
+// A plain 24-bit picture of one colour.
+Bytes solid_bmp24(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace bmptest {
+namespace test_support {
 
 namespace {
 

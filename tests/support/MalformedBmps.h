@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bmptest {
+namespace test_support {
 
 // A file the loader must refuse, and why. Shared by the error tests and by the corpus the
 // fuzz driver runs over.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace bmptest {
+namespace test_support {
 
 // Compares a picture with expected 0xRRGGBB pixels, top row first; on a mismatch prints
 // both as hex grids so the wrong pixel shows.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace test {
+namespace test_support {
 
 // A canvas picture as text, one string per row, one character per pixel, so that a
 // mismatch shows the wrong pixels in the failure message.

@@ -8,14 +8,14 @@
 #include <stdexcept>
 #include <string>
 
-namespace bmptest {
+namespace test_support {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "varnholm-bmp-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "varnholm-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary directory");
         m_path = pattern;

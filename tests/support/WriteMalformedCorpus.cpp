@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     int index = 0;
-    for (bmptest::MalformedBmp const& c : bmptest::malformed_bmps()) {
+    for (test_support::MalformedBmp const& c : test_support::malformed_bmps()) {
         char name[32];
         std::snprintf(name, sizeof name, "malformed-%03d.bmp", index++);
         std::ofstream out(dir / name, std::ios::binary);

@@ -37,19 +37,24 @@ TEST(TextMetrics, TextHeightRoundsAscentAndDescentEachOnItsOwn)
     // DejaVu Sans: usWinAscent 1901, usWinDescent 483, 2048 units per em.
     struct Case {
         int pixel_size;
+        int ascent;
+        int descent;
         int height;
     };
     Case const cases[] = {
-        { 11, 13 }, // 10.21 + 2.59: 10 + 3
-        { 14, 16 }, // 12.99 + 3.30: 13 + 3
-        { 10, 11 }, // 9.28 + 2.36: 9 + 2, where rounding the sum 11.64 would give 12
-        { 16, 19 }, // 14.85 + 3.77: 15 + 4
+        { 11, 10, 3, 13 }, // 10.21 + 2.59
+        { 14, 13, 3, 16 }, // 12.99 + 3.30
+        { 10, 9, 2, 11 },  // 9.28 + 2.36, where rounding the sum 11.64 would give 12
+        { 16, 15, 4, 19 }, // 14.85 + 3.77
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.pixel_size);
-        EXPECT_EQ(x11::text_height(1901, 483, 2048, c.pixel_size), c.height);
+        x11::LineMetrics metrics = x11::win_line_metrics(1901, 483, 2048, c.pixel_size);
+        EXPECT_EQ(metrics.ascent, c.ascent);
+        EXPECT_EQ(metrics.descent, c.descent);
+        EXPECT_EQ(metrics.height(), c.height);
     }
-    EXPECT_EQ(x11::text_height(1901, 483, 0, 11), 0) << "a face without units per em";
+    EXPECT_EQ(x11::win_line_metrics(1901, 483, 0, 11).height(), 0) << "a face without units per em";
 }
 
 TEST(TextMetrics, FontPixelSizeScalesTheHeightByDpiOver96)

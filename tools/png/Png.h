@@ -5,14 +5,25 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace png {
 
-// Writes an 8-bit RGB PNG; `row(y)` gives `width` pixels of row y. Returns an error text,
+using RowSource = std::function<gfx::Pixel const*(int)>;
+
+// Writes an 8-bit RGB PNG; `row(y)` gives `width` pixels of row y. Returns an error text
+// naming the path and the system's reason ("cannot write PATH: No space left on device"),
 // empty on success.
-std::string write_rgb(std::string const& path, int width, int height, std::function<gfx::Pixel const*(int)> const& row);
+std::string write_rgb(std::string const& path, int width, int height, RowSource const& row);
+
+// The same PNG into a stream, such as standard output; a failed write shows in the stream's
+// state. Returns an error text, empty on success, if the picture could not be encoded.
+std::string write_rgb(std::ostream& out, int width, int height, RowSource const& row);
+
+// Writes an 8-bit RGBA PNG from pixels 0xAARRGGBB with straight (not premultiplied) alpha.
+std::string write_rgba(std::string const& path, int width, int height, std::function<std::uint32_t const*(int)> const& row);
 
 struct Image {
     int width { 0 };

@@ -3,7 +3,7 @@
 #include <graphics/Bitmap.h>
 #include <graphics/Error.h>
 
-#include <iostream>
+#include <exception>
 #include <string>
 
 namespace render {
@@ -27,7 +27,7 @@ std::string describe(gfx::TBitmap const& picture)
     case gfx::BmpCompression::BitFields:
         text += ", bit fields";
         break;
-    case gfx::BmpCompression::None:
+    case gfx::BmpCompression::Rgb:
         break;
     }
     if (format.top_down)
@@ -37,31 +37,29 @@ std::string describe(gfx::TBitmap const& picture)
 
 }
 
-int run_check(int argc, char** argv, std::ostream& out, std::ostream& err)
+int run_check(Arguments const& args, std::ostream& out, std::ostream& err)
 {
-    if (argc < 2) {
-        err << "usage: varnholm-render check FILE...\n";
+    if (args.operands.empty()) {
+        print_usage(err, "check");
         return 2;
     }
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string const name = argv[i];
+    // Output that cannot be written ends the check; run_tool says why.
+    for (std::string const& name : args.operands) {
+        if (!out)
+            break;
         try {
             gfx::TBitmap picture;
             picture.load_from_file(name);
             out << name << ": " << describe(picture) << '\n';
-        } catch (gfx::BitmapError const& error) {
-            out << name << ": " << gfx::message_box_text(error.message()) << '\n';
+        } catch (std::exception const& error) {
+            // The box's text on the report, and the reason for the person at the terminal.
+            out << name << ": " << gfx::message_box_text(gfx::error_message(error)) << '\n';
+            report(err, "check") << gfx::describe_load_failure(name, error) << '\n';
             status = 1;
         }
     }
-    out.flush();
     return status;
-}
-
-int run_check(int argc, char** argv)
-{
-    return run_check(argc, argv, std::cout, std::cerr);
 }
 
 }

@@ -4,41 +4,40 @@
 #include <graphics/Error.h>
 #include <png/Png.h>
 
-#include <iostream>
+#include <exception>
 #include <string>
 
 namespace render {
 
-int run_decode(int argc, char** argv, std::ostream& out, std::ostream& err)
+int run_decode(Arguments const& args, std::ostream& out, std::ostream& err)
 {
-    if (argc != 3) {
-        err << "usage: varnholm-render decode FILE OUT.png\n";
+    if (args.operands.size() != 2) {
+        print_usage(err, "decode");
         return 2;
     }
-    std::string const name = argv[1];
-    std::string const output = argv[2];
+    std::string const& name = args.operands[0];
+    std::string const& output = args.operands[1];
+    bool to_standard_output = output == "-";
     gfx::TBitmap picture;
     try {
         picture.load_from_file(name);
-    } catch (gfx::BitmapError const& error) {
-        err << name << ": " << gfx::message_box_text(error.message()) << '\n';
+    } catch (std::exception const& error) {
+        report(err, "decode") << gfx::describe_load_failure(name, error) << '\n';
         return 1;
     }
     if (picture.empty()) {
-        out << name << ": empty picture, nothing written\n";
+        // Standard output would be the PNG.
+        (to_standard_output ? err : out) << name << ": empty picture, nothing written\n";
         return 0;
     }
-    std::string problem = png::write_rgb(output, picture.width(), picture.height(), [&](int y) { return picture.row(y); });
+    auto rows = [&](int y) { return picture.row(y); };
+    std::string problem = to_standard_output ? png::write_rgb(out, picture.width(), picture.height(), rows)
+                                             : png::write_rgb(output, picture.width(), picture.height(), rows);
     if (!problem.empty()) {
-        err << problem << '\n';
+        report(err, "decode") << problem << '\n';
         return 1;
     }
     return 0;
-}
-
-int run_decode(int argc, char** argv)
-{
-    return run_decode(argc, argv, std::cout, std::cerr);
 }
 
 }

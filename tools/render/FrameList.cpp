@@ -21,8 +21,8 @@ std::optional<FrameList> FrameList::parse(std::string_view text, std::string& er
             error = "malformed frame list item \"" + std::string(item) + "\"";
             return std::nullopt;
         }
-        if (ec == std::errc::result_out_of_range || value < 0 || value > 700) {
-            error = "unknown frame " + std::string(digits) + " (frames are 0 to 700)";
+        if (ec == std::errc::result_out_of_range || value < 0 || value >= animation::frame_count) {
+            error = "unknown frame " + std::string(digits) + " (frames are 0 to " + std::to_string(animation::frame_count - 1) + ")";
             return std::nullopt;
         }
         return int(value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <animation/PlayRun.h>
+
 #include <bitset>
 #include <optional>
 #include <string>
@@ -7,16 +9,16 @@
 
 namespace render {
 
-// Frame numbers 0..700 chosen on the command line as numbers and ranges: "0,40,500-510".
+// Frame numbers of the run chosen on the command line as numbers and ranges: "0,40,500-510".
 struct FrameList {
-    std::bitset<701> frames;
+    std::bitset<animation::frame_count> frames;
 
     static FrameList all();
-    // Parses `text`; on a malformed list or a number outside 0..700 returns nothing and
+    // Parses `text`; on a malformed list or a number outside the run returns nothing and
     // sets `error` to a sentence naming the problem.
     static std::optional<FrameList> parse(std::string_view text, std::string& error);
 
-    bool contains(int n) const { return n >= 0 && n < 701 && frames.test(std::size_t(n)); }
+    bool contains(int n) const { return n >= 0 && n < animation::frame_count && frames.test(std::size_t(n)); }
 };
 
 }

@@ -1,42 +1,18 @@
-// varnholm-render: looks at and checks the animation without a display. It works in the
-// current directory, like the program, and loads the pictures from there.
+// varnholm-render: looks at and checks the animation without a display. Like the program it
+// loads the pictures from the current directory, unless --dir names another.
 
 #include "Commands.h"
-#include "RenderCommands.h"
+#include "OutputFile.h"
 
-#include <cstdio>
-#include <cstring>
-#include <string_view>
-
-namespace {
-
-constexpr char usage[] = "usage: varnholm-render trace [--frames LIST]\n"
-                         "       varnholm-render frames [--frames LIST] [--out DIR]\n"
-                         "       varnholm-render check FILE...\n"
-                         "       varnholm-render decode FILE OUT.png\n"
-                         "LIST is frame numbers and ranges from 0 to 700, e.g. 0,40,360,500-510,700\n";
-
-}
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    std::string_view command = argv[1];
-    if (command == "trace")
-        return render::run_trace(argc - 1, argv + 1);
-    if (command == "frames")
-        return render::run_frames(argc - 1, argv + 1);
-    if (command == "check")
-        return render::run_check(argc - 1, argv + 1);
-    if (command == "decode")
-        return render::run_decode(argc - 1, argv + 1);
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    std::fprintf(stderr, "varnholm-render: unknown command \"%s\"\n%s", argv[1], usage);
-    return 2;
+    // Buffered, as a whole run's trace is over 100,000 lines, and able to say why a write failed.
+    render::OutputFile out(STDOUT_FILENO);
+    std::vector<std::string> const args(argv + 1, argv + argc);
+    return render::run_tool(args, out, std::cerr);
 }

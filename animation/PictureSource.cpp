@@ -1,0 +1,48 @@
+#include "PictureSource.h"
+
+#include <utility>
+
+namespace animation {
+
+PictureFolder::PictureFolder(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::string PictureFolder::path_of(std::string_view file_name) const
+{
+    if (m_folder == ".")
+        return std::string(file_name);
+    return (m_folder / file_name).string();
+}
+
+std::string PictureFolder::full_path_of(std::string_view file_name) const
+{
+    std::string path = path_of(file_name);
+    std::error_code no_working_directory;
+    std::filesystem::path full = std::filesystem::absolute(path, no_working_directory);
+    return no_working_directory ? path : full.string();
+}
+
+void PictureFolder::load(gfx::TBitmap& picture, std::string_view file_name) const
+{
+    picture.load_from_file(path_of(file_name));
+}
+
+ReportedLoads::ReportedLoads(PictureFolder const& folder, Report report)
+    : m_folder(folder)
+    , m_report(std::move(report))
+{
+}
+
+void ReportedLoads::load(gfx::TBitmap& picture, std::string_view file_name) const
+{
+    try {
+        m_folder.load(picture, file_name);
+    } catch (std::exception const& error) {
+        m_report(m_folder.full_path_of(file_name), error);
+        throw;
+    }
+}
+
+}

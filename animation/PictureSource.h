@@ -1,0 +1,59 @@
+#pragma once
+
+#include <graphics/Bitmap.h>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace animation {
+
+// Where the frames load their pictures from, by the file names the run gives.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+
+    // Loads the picture called `file_name` into `picture`; throws gfx::BitmapError as
+    // TBitmap::load_from_file does, and leaves `picture` as it was then.
+    virtual void load(gfx::TBitmap& picture, std::string_view file_name) const = 0;
+};
+
+// Picture files in a folder. The program's own is ".", which opens the bare name, so that it
+// resolves against the working directory and an error names the file exactly as the
+// program does.
+class PictureFolder final : public PictureSource {
+public:
+    explicit PictureFolder(std::filesystem::path folder = ".");
+
+    std::filesystem::path const& folder() const { return m_folder; }
+
+    // The name the file is opened by.
+    std::string path_of(std::string_view file_name) const;
+    // That name joined to the working directory, for telling a person where a file was
+    // looked for; the name as opened if the working directory cannot be had.
+    std::string full_path_of(std::string_view file_name) const;
+
+    void load(gfx::TBitmap& picture, std::string_view file_name) const override;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// A folder's pictures, with each failed load told to `report` (with the full path of the file
+// tried and what the load threw) before the error goes on unchanged.
+class ReportedLoads final : public PictureSource {
+public:
+    using Report = std::function<void(std::string const& full_path, std::exception const& error)>;
+
+    ReportedLoads(PictureFolder const& folder, Report report);
+
+    void load(gfx::TBitmap& picture, std::string_view file_name) const override;
+
+private:
+    PictureFolder const& m_folder;
+    Report m_report;
+};
+
+}

@@ -1,0 +1,100 @@
+#include "CommandLine.h"
+
+#include <varnholm/Version.h>
+
+#include <charconv>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <getopt.h>
+#include <string_view>
+
+namespace {
+
+constexpr char usage_format[] = "usage: %s [--display NAME] [--fps N]\n";
+
+// Faster than a frame can be drawn on most machines: beyond it --fps would mean nothing.
+constexpr int max_frames_per_second = 1000;
+
+constexpr char help_format[] = "Shows the window \"Coming in Varnholm\"; Play, or Enter, plays the fly-in.\n"
+                             "The pictures VHstatueliberte3.bmp and vuetresbeaumodele2.bmp are read from\n"
+                             "the current folder.\n"
+                             "\n"
+                             "Options:\n"
+                             "  --display NAME  the X display to use instead of $DISPLAY\n"
+                             "  --fps N         at most N frames a second (1 to %d), to watch the fly-in;\n"
+                             "                  by default each frame follows the one before at once\n"
+                             "  --help          print this help\n"
+                             "  --version       print the version\n";
+
+enum : int { display_option = 256, fps_option, help_option, version_option };
+
+constexpr option long_options[] = {
+    { "display", required_argument, nullptr, display_option },
+    { "fps", required_argument, nullptr, fps_option },
+    { "help", no_argument, nullptr, help_option },
+    { "version", no_argument, nullptr, version_option },
+    { nullptr, 0, nullptr, 0 },
+};
+
+std::optional<int> frames_per_second(std::string_view text)
+{
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > max_frames_per_second)
+        return std::nullopt;
+    return value;
+}
+
+// --help and --version: output that cannot be written is a failure too.
+int printed(std::string const& program)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
+
+}
+
+std::variant<ProgramOptions, int> parse_command_line(std::string const& program, int argc, char* argv[])
+{
+    auto refuse = [&](std::string const& problem) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+        std::fprintf(stderr, usage_format, program.c_str());
+        return 2;
+    };
+    ProgramOptions options;
+    opterr = 0;
+    while (true) {
+        // Long options with one dash as well, "-display NAME" as X programs take it.
+        int got = getopt_long_only(argc, argv, ":", long_options, nullptr);
+        if (got == -1)
+            break;
+        switch (got) {
+        case display_option:
+            options.display = optarg;
+            break;
+        case fps_option:
+            options.frames_per_second = frames_per_second(optarg);
+            if (!options.frames_per_second)
+                return refuse("--fps takes a whole number of frames per second from 1 to "
+                    + std::to_string(max_frames_per_second) + ", not \"" + optarg + "\"");
+            break;
+        case help_option:
+            std::printf(usage_format, program.c_str());
+            std::printf(help_format, max_frames_per_second);
+            return printed(program);
+        case version_option:
+            std::printf("varnholm %s\n", varnholm::version);
+            return printed(program);
+        case ':':
+            return refuse(std::string(argv[optind - 1]) + " needs a value");
+        default:
+            return refuse("unknown option \"" + std::string(argv[optind - 1]) + "\"");
+        }
+    }
+    if (optind < argc)
+        return refuse("unexpected argument \"" + std::string(argv[optind]) + "\"");
+    return options;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <x11/TForm.h>
+
+// Gives the main window the class its desktop entry names and the program's icon, so that
+// desktops show the window under the entry's name and picture.
+void identify_to_desktop(x11::TForm&);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <graphics/Canvas.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace movie {
+
+// Where a movie's frames come from: the run's drawing area and how one frame is drawn on it.
+struct FrameSource {
+    int width { 0 };
+    int height { 0 };
+    gfx::Pixel fill { 0 }; // what the area holds before its first frame
+    // Draws frame n onto `pixels` (width x height). Returns the message of a failed picture
+    // load that stopped the frame part way, empty when the frame is complete. Called on
+    // several threads at once, each with pixels of its own.
+    std::function<std::string(int n, gfx::PixelBuffer& pixels)> draw;
+};
+
+// One frame of a movie in its encoded form.
+struct EncodedFrame {
+    int number { 0 };  // the run's frame number
+    std::string error; // the load that stopped the frame; the frame is encoded as far as it got
+    // The part of the movie's picture `bytes` stands for; empty when the frame is the same
+    // as the previous one.
+    gfx::IntRect area;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct PipelineStages {
+    // On a worker thread: encodes `frame` (at the movie's size), given the movie's previous
+    // frame, or null for the first, setting the area and the bytes of the EncodedFrame.
+    std::function<void(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame&)> encode;
+    // Whether `encode` looks at the previous frame; if not, it is always given null, and
+    // frames need not be kept for it.
+    bool uses_previous { true };
+    // On the calling thread, frame by frame in the movie's order.
+    std::function<void(EncodedFrame&)> consume;
+};
+
+// Draws the run's frames `numbers` (in the movie's order) on worker threads, shrinks them
+// to width x height, encodes them and hands each to `consume` in order. A frame whose load
+// failed is the movie's last. Only a few frames are in flight at a time, so memory does not
+// grow with the movie. An exception from any stage stops the workers and leaves through
+// this call. `threads` 0 means one worker per processor. Returns the frames consumed.
+std::size_t run_pipeline(FrameSource const& source, int width, int height, std::span<int const> numbers, PipelineStages const& stages, int threads = 0);
+
+}

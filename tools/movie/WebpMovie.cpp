@@ -1,0 +1,186 @@
+#include "WebpMovie.h"
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace movie {
+
+namespace {
+
+// libwebp's lossless effort, 0 to 9: 1 is barely slower than 0 and makes frames a fifth
+// of the size, more effort saves little on these pictures.
+constexpr int lossless_level = 1;
+
+int first_difference(gfx::Pixel const* a, gfx::Pixel const* b, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        if (a[x] != b[x])
+            return x;
+    }
+    return count;
+}
+
+int last_difference(gfx::Pixel const* a, gfx::Pixel const* b, int count)
+{
+    for (int x = count; x > 0; --x) {
+        if (a[x - 1] != b[x - 1])
+            return x;
+    }
+    return 0;
+}
+
+bool rows_equal(gfx::PixelBuffer const& a, gfx::PixelBuffer const& b, int y)
+{
+    return std::memcmp(a.row(y), b.row(y), std::size_t(a.width()) * sizeof(gfx::Pixel)) == 0;
+}
+
+struct PictureOwner {
+    WebPPicture picture;
+    ~PictureOwner() { WebPPictureFree(&picture); }
+};
+
+struct MemoryWriterOwner {
+    WebPMemoryWriter writer;
+    ~MemoryWriterOwner() { WebPMemoryWriterClear(&writer); }
+};
+
+}
+
+gfx::IntRect changed_area(gfx::PixelBuffer const& frame, gfx::PixelBuffer const& previous)
+{
+    int width = frame.width(), height = frame.height();
+    int top = 0;
+    while (top < height && rows_equal(frame, previous, top))
+        ++top;
+    if (top == height)
+        return {};
+    int bottom = height;
+    while (rows_equal(frame, previous, bottom - 1))
+        --bottom;
+    int left = width, right = 0;
+    for (int y = top; y < bottom; ++y) {
+        left = std::min(left, first_difference(frame.row(y), previous.row(y), left));
+        int last = last_difference(frame.row(y) + right, previous.row(y) + right, width - right);
+        right = std::max(right, right + last);
+    }
+    return { left & ~1, top & ~1, right, bottom };
+}
+
+void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out)
+{
+    out.area = previous ? changed_area(frame, *previous) : gfx::IntRect { 0, 0, frame.width(), frame.height() };
+    out.bytes.clear();
+    if (out.area.is_empty())
+        return;
+
+    WebPConfig config;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, lossless_level))
+        throw std::runtime_error("libwebp refuses the lossless settings");
+    config.exact = 1;
+
+    PictureOwner owner;
+    WebPPicture& picture = owner.picture;
+    if (!WebPPictureInit(&picture))
+        throw std::runtime_error("libwebp version mismatch");
+    picture.use_argb = 1;
+    picture.width = out.area.width();
+    picture.height = out.area.height();
+    if (!WebPPictureAlloc(&picture))
+        throw std::runtime_error("out of memory encoding frame " + std::to_string(out.number));
+    // Canvas pixels are 0x00RRGGBB and libwebp's 0xAARRGGBB: the same with alpha added.
+    for (int y = 0; y < picture.height; ++y) {
+        gfx::Pixel const* in = frame.row(out.area.top + y) + out.area.left;
+        std::uint32_t* argb = picture.argb + std::ptrdiff_t(y) * picture.argb_stride;
+        for (int x = 0; x < picture.width; ++x)
+            argb[x] = 0xFF000000u | in[x];
+    }
+
+    MemoryWriterOwner writer;
+    WebPMemoryWriterInit(&writer.writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer.writer;
+    if (!WebPEncode(&config, &picture))
+        throw std::runtime_error("libwebp cannot encode frame " + std::to_string(out.number) + " (error " + std::to_string(int(picture.error_code)) + ")");
+    out.bytes.assign(writer.writer.mem, writer.writer.mem + writer.writer.size);
+}
+
+std::int64_t frame_start_ms(std::int64_t k, int fps)
+{
+    return (k * 2000 + fps) / (2 * std::int64_t(fps));
+}
+
+WebpMovie::WebpMovie(int width, int height, int fps)
+    : m_mux(WebPMuxNew())
+    , m_fps(fps)
+{
+    if (!m_mux)
+        throw std::runtime_error("out of memory starting the WebP file");
+    // Opaque black, the clear colour; bytes from the low one up are alpha, red, green, blue.
+    WebPMuxAnimParams params { 0x000000FFu, 0 };
+    if (WebPMuxSetAnimationParams(m_mux, &params) != WEBP_MUX_OK || WebPMuxSetCanvasSize(m_mux, width, height) != WEBP_MUX_OK) {
+        WebPMuxDelete(m_mux);
+        throw std::runtime_error("libwebp refuses a " + std::to_string(width) + " x " + std::to_string(height) + " animation");
+    }
+}
+
+WebpMovie::~WebpMovie()
+{
+    WebPMuxDelete(m_mux);
+}
+
+void WebpMovie::add(EncodedFrame& frame)
+{
+    std::int64_t index = m_added++;
+    if (frame.area.is_empty() && m_pending.count > 0) {
+        ++m_pending.count;
+        return;
+    }
+    if (frame.area.is_empty())
+        throw std::logic_error("the first frame of a movie must cover it");
+    push(m_pending);
+    m_pending.bytes.swap(frame.bytes);
+    m_pending.area = frame.area;
+    m_pending.first = index;
+    m_pending.count = 1;
+}
+
+void WebpMovie::push(Pending& frame)
+{
+    if (frame.count == 0)
+        return;
+    WebPMuxFrameInfo info {};
+    info.bitstream = { frame.bytes.data(), frame.bytes.size() };
+    info.x_offset = frame.area.left;
+    info.y_offset = frame.area.top;
+    info.duration = int(frame_start_ms(frame.first + frame.count, m_fps) - frame_start_ms(frame.first, m_fps));
+    info.id = WEBP_CHUNK_ANMF;
+    info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    info.blend_method = WEBP_MUX_NO_BLEND;
+    WebPMuxError error = WebPMuxPushFrame(m_mux, &info, 1);
+    if (error != WEBP_MUX_OK)
+        throw std::runtime_error("libwebp cannot add frame " + std::to_string(frame.first) + " to the animation (error " + std::to_string(int(error)) + ")");
+    frame.count = 0;
+}
+
+int WebpMovie::write(std::FILE* file)
+{
+    push(m_pending);
+    WebPData data;
+    WebPDataInit(&data);
+    WebPMuxError error = WebPMuxAssemble(m_mux, &data);
+    if (error != WEBP_MUX_OK)
+        throw std::runtime_error("libwebp cannot assemble the animation (error " + std::to_string(int(error)) + ")");
+    int write_error = 0;
+    errno = 0;
+    if (std::fwrite(data.bytes, 1, data.size, file) != data.size || std::fflush(file) != 0)
+        write_error = errno != 0 ? errno : EIO;
+    WebPDataClear(&data);
+    return write_error;
+}
+
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "FramePipeline.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct WebPMux;
+
+namespace movie {
+
+// The smallest area holding every pixel where `frame` and `previous` differ, widened left
+// and up to even coordinates, as WebP frame offsets must be; empty when they are equal.
+gfx::IntRect changed_area(gfx::PixelBuffer const& frame, gfx::PixelBuffer const& previous);
+
+// Encodes as a lossless still WebP picture the part of `frame` that differs from
+// `previous`, or the whole frame when there is no previous one; nothing when nothing
+// changed. Fits PipelineStages::encode. Throws std::runtime_error if libwebp fails.
+void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out);
+
+// When frame k of a movie at `fps` frames a second starts, in milliseconds: round(k * 1000 /
+// fps). WebP stores whole milliseconds per frame; durations taken as differences of these
+// add up to the right length however long the movie is.
+std::int64_t frame_start_ms(std::int64_t k, int fps);
+
+// An animated WebP built from frames encoded by encode_webp_frame, in order. Each frame
+// replaces its area and keeps the rest of the picture before it (no blending, no disposal),
+// so the decoded picture is exactly the frame. A frame that repeats the one before
+// lengthens that one instead of adding a frame. The animation loops.
+class WebpMovie {
+public:
+    WebpMovie(int width, int height, int fps);
+    ~WebpMovie();
+    WebpMovie(WebpMovie const&) = delete;
+    WebpMovie& operator=(WebpMovie const&) = delete;
+
+    // Throws std::runtime_error if libwebp fails.
+    void add(EncodedFrame& frame);
+
+    // Assembles the file from the frames added so far and writes it to `file`. Returns the
+    // errno of a failed write, 0 on success; throws std::runtime_error if libwebp fails.
+    int write(std::FILE* file);
+
+private:
+    struct Pending {
+        std::vector<std::uint8_t> bytes;
+        gfx::IntRect area;
+        std::int64_t first { 0 }; // index of the frame among those added
+        std::int64_t count { 0 }; // frames it stands for
+    };
+    void push(Pending&);
+
+    WebPMux* m_mux;
+    int m_fps;
+    std::int64_t m_added { 0 };
+    Pending m_pending;
+};
+
+}

@@ -1,0 +1,78 @@
+#include "Commands.h"
+#include "RunOptions.h"
+
+#include <animation/CanvasSurface.h>
+#include <animation/Frame.h>
+#include <animation/PlayRun.h>
+#include <graphics/Canvas.h>
+#include <graphics/Error.h>
+#include <graphics/SystemColors.h>
+#include <png/Png.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace render {
+
+int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
+{
+    auto options = parse_run_options("frames", args, err);
+    if (!options)
+        return 2;
+    std::string const& out_dir = options->out_dir;
+    if (int status = prepare_output_folder("frames", out_dir, err); status != 0)
+        return status;
+
+    // The canvas starts as an empty window shows, in the button face. Frames are read only
+    // once each is done, so clears may be held back until then.
+    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, gfx::clBtnFace.to_pixel());
+    gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
+    animation::CanvasSurface surface(canvas);
+    // Progress overwrites one line, so only on a terminal.
+    bool progress = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    bool progress_shown = false;
+    auto problem = [&]() -> std::ostream& {
+        if (progress_shown)
+            err << '\n';
+        progress_shown = false;
+        return report(err, "frames");
+    };
+    int current = -1;
+    animation::ReportedLoads pictures(options->pictures, [&](std::string const& path, std::exception const& error) {
+        problem() << "frame " << current << ": " << gfx::describe_load_failure(path, error) << '\n';
+    });
+    int total = int(options->frames.frames.count()), done = 0;
+    auto write = [&](int n) {
+        canvas.flush();
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%03d.png", n);
+        std::string error = png::write_rgb(out_dir + name, buffer.width(), buffer.height(), [&](int y) { return buffer.row(y); });
+        if (!error.empty())
+            problem() << error << '\n';
+        return error.empty();
+    };
+    for (int n = 0; n < animation::frame_count; ++n) {
+        if (!options->frames.contains(n))
+            continue;
+        current = n;
+        try {
+            animation::draw_frame(surface, pictures, n);
+        } catch (std::exception const&) {
+            write(n);
+            return 1;
+        }
+        if (!write(n))
+            return 1;
+        if (progress) {
+            err << "\rframe " << n << " (" << ++done << " of " << total << ")" << std::flush;
+            progress_shown = true;
+        }
+    }
+    if (progress_shown)
+        err << '\n';
+    return 0;
+}
+
+}

@@ -1,0 +1,357 @@
+#include "Commands.h"
+#include "OutputFile.h"
+#include "RunOptions.h"
+
+#include <animation/CanvasSurface.h>
+#include <animation/Frame.h>
+#include <animation/PlayRun.h>
+#include <graphics/Canvas.h>
+#include <graphics/Error.h>
+#include <graphics/SystemColors.h>
+#include <movie/FramePipeline.h>
+#include <movie/WebpMovie.h>
+#include <movie/Y4mStream.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace render {
+
+namespace {
+
+// The run's frames as `frames` draws them: the drawing area, first filled with the button
+// face an empty window shows, and each frame drawn over it on its own. The movie gets every
+// pixel from here.
+movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
+{
+    movie::FrameSource source;
+    source.width = animation::drawing_area_width;
+    source.height = animation::drawing_area_height;
+    source.fill = gfx::clBtnFace.to_pixel();
+    source.draw = [&pictures](int n, gfx::PixelBuffer& pixels) -> std::string {
+        std::string failure;
+        animation::ReportedLoads loads(pictures, [&](std::string const& path, std::exception const& error) {
+            failure = gfx::describe_load_failure(path, error);
+        });
+        // The pixels are read only once the frame is drawn, so its clear may be held back
+        // until then.
+        gfx::Canvas canvas(pixels.view(), gfx::Canvas::FillMode::HoldBackClears);
+        animation::CanvasSurface surface(canvas);
+        try {
+            animation::draw_frame(surface, loads, n);
+        } catch (std::exception const&) {
+            // A failed load ends the run with this frame; anything else ends the command.
+            if (failure.empty())
+                throw;
+            canvas.flush();
+            return failure;
+        }
+        canvas.flush();
+        return {};
+    };
+    return source;
+}
+
+enum class Format { Webp, Y4m };
+
+struct Options {
+    RunOptions run;
+    std::string out;
+    Format format { Format::Webp };
+    int fps { 60 };
+    double scale { 1.0 };
+};
+
+std::string lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The output operand, --fps and --scale, and the options every run command takes; on a bad
+// one prints the problem and returns nothing.
+std::optional<Options> parse_movie_options(Arguments const& args, std::ostream& err)
+{
+    if (args.operands.empty()) {
+        report(err, "movie") << "no output given\n";
+        print_usage(err, "movie");
+        return std::nullopt;
+    }
+    if (args.operands.size() > 1) {
+        report(err, "movie") << "one output only, not \"" << args.operands[0] << "\" and \"" << args.operands[1] << "\"\n";
+        return std::nullopt;
+    }
+    Options options;
+    options.out = args.operands.front();
+    std::string extension = lowercase(std::filesystem::path(options.out).extension().string());
+    if (options.out == "-" || extension == ".y4m") {
+        options.format = Format::Y4m;
+    } else if (extension != ".webp") {
+        report(err, "movie") << "the output \"" << options.out << "\" must end in .webp or .y4m, or be - for a stream on standard output\n";
+        return std::nullopt;
+    }
+    if (auto fps = args.last("fps")) {
+        char const* end = fps->data() + fps->size();
+        auto [at, ec] = std::from_chars(fps->data(), end, options.fps);
+        if (ec != std::errc() || at != end || options.fps < 1 || options.fps > movie_max_fps) {
+            report(err, "movie") << "--fps takes a whole number from 1 to " << movie_max_fps << ", not \"" << *fps << "\"\n";
+            return std::nullopt;
+        }
+    }
+    if (auto scale = args.last("scale")) {
+        char const* end = scale->data() + scale->size();
+        auto [at, ec] = std::from_chars(scale->data(), end, options.scale);
+        if (ec != std::errc() || at != end || !(options.scale > 0.0 && options.scale <= 1.0)) {
+            report(err, "movie") << "--scale takes a number above 0 and at most 1, not \"" << *scale << "\"\n";
+            return std::nullopt;
+        }
+    }
+    // The output is taken above; what is left are the options of every run command.
+    auto run = parse_run_options("movie", Arguments { args.options, {} }, err);
+    if (!run)
+        return std::nullopt;
+    options.run = std::move(*run);
+    return options;
+}
+
+// Frames done, of how many, and the time so far, on one line of a terminal rewritten in
+// place; at most ten times a second, as a stream can run at thousands of frames a second.
+class Progress {
+public:
+    Progress(std::ostream& err, bool shown, std::size_t total)
+        : m_err(err)
+        , m_shown(shown)
+        , m_total(total)
+    {
+    }
+
+    void frame_done(int number)
+    {
+        ++m_done;
+        m_last = number;
+        if (m_shown && (m_done == m_total || std::chrono::steady_clock::now() - m_printed >= std::chrono::milliseconds(100)))
+            print();
+    }
+
+    // Ends the progress line with the last frame done, so that a message or the shell
+    // prompt starts on a new line.
+    void finish()
+    {
+        if (!m_shown || m_done == 0)
+            return;
+        if (m_printed_done != m_done)
+            print();
+        m_err << '\n';
+        m_shown = false;
+    }
+
+private:
+    std::ostream& m_err;
+    bool m_shown;
+    std::size_t m_total;
+    std::size_t m_done { 0 };
+    std::size_t m_printed_done { 0 };
+    int m_last { 0 };
+    std::chrono::steady_clock::time_point m_start { std::chrono::steady_clock::now() };
+    std::chrono::steady_clock::time_point m_printed {};
+
+    void print()
+    {
+        m_printed = std::chrono::steady_clock::now();
+        m_printed_done = m_done;
+        char line[96];
+        std::snprintf(line, sizeof line, "\rframe %d (%zu of %zu), %.1f s", m_last, m_done, m_total, std::chrono::duration<double>(m_printed - m_start).count());
+        m_err << line << std::flush;
+    }
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// An output file that could not be written: "cannot write PATH: reason".
+class OutputFailed : public std::runtime_error {
+public:
+    OutputFailed(std::string const& path, std::string const& reason)
+        : std::runtime_error("cannot write " + path + ": " + reason)
+    {
+    }
+};
+
+// Standard output that could not be written; run_tool says why, as for every command.
+struct StandardOutputFailed { };
+
+// What happens to every frame once it is in the movie: the progress line, and a failed
+// load kept to be reported when the movie so far is finished.
+struct Outcome {
+    Progress progress;
+    int failed_frame { -1 };
+    std::string message;
+
+    void frame_written(movie::EncodedFrame const& frame)
+    {
+        progress.frame_done(frame.number);
+        if (!frame.error.empty()) {
+            failed_frame = frame.number;
+            message = frame.error;
+        }
+    }
+};
+
+struct Movie {
+    movie::FrameSource source;
+    int width;
+    int height;
+    std::span<int const> numbers;
+};
+
+// An output that cannot be made at all, like an output folder `frames` cannot write into,
+// is refused as the command line's fault.
+int cannot_create(std::string const& path, std::ostream& err)
+{
+    report(err, "movie") << "cannot create " << path << ": " << std::strerror(errno) << '\n';
+    return 2;
+}
+
+// Both writers throw OutputFailed or StandardOutputFailed when the output cannot be written.
+int write_webp(Options const& options, Movie const& m, Outcome& outcome, std::ostream& err)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(options.out.c_str(), "wb"));
+    if (!file)
+        return cannot_create(options.out, err);
+    movie::WebpMovie webp(m.width, m.height, options.fps);
+    movie::PipelineStages stages;
+    stages.encode = movie::encode_webp_frame;
+    stages.consume = [&](movie::EncodedFrame& frame) {
+        webp.add(frame);
+        outcome.frame_written(frame);
+    };
+    movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
+    if (int error = webp.write(file.get()); error != 0)
+        throw OutputFailed(options.out, std::strerror(error));
+    // Closing reports what a delayed write (NFS, a full quota) could not do.
+    if (std::fclose(file.release()) != 0)
+        throw OutputFailed(options.out, std::strerror(errno));
+    return 0;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ostream& out, std::ostream& err)
+{
+    bool to_standard_output = options.out == "-";
+    FdCloser fd { -1 };
+    std::optional<OutputFile> file;
+    if (!to_standard_output) {
+        fd.fd = ::open(options.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd.fd < 0)
+            return cannot_create(options.out, err);
+        file.emplace(fd.fd);
+    }
+    std::ostream& target = file ? *file : out;
+    auto failed = [&]() {
+        if (to_standard_output)
+            throw StandardOutputFailed {};
+        throw OutputFailed(options.out, write_failure(target));
+    };
+    movie::Y4mStream stream(target, m.width, m.height, options.fps);
+    if (!stream.write_header())
+        failed();
+    movie::PipelineStages stages;
+    stages.uses_previous = false;
+    stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& encoded) {
+        encoded.area = { 0, 0, frame.width(), frame.height() };
+        movie::Y4mStream::convert(frame, encoded.bytes);
+    };
+    stages.consume = [&](movie::EncodedFrame& frame) {
+        if (!stream.write_frame(frame.bytes))
+            failed();
+        outcome.frame_written(frame);
+    };
+    // The stream is bound by memory, not by the processors: past about eight workers their
+    // canvases and frames crowd each other out of the cache, and every frame costs more.
+    int workers = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages, workers);
+    if (!target.flush())
+        failed();
+    if (file) {
+        file.reset();
+        int closing = ::close(std::exchange(fd.fd, -1));
+        if (closing != 0)
+            throw OutputFailed(options.out, std::strerror(errno));
+    }
+    return 0;
+}
+
+}
+
+int run_movie(Arguments const& args, std::ostream& out, std::ostream& err)
+{
+    auto options = parse_movie_options(args, err);
+    if (!options)
+        return 2;
+
+    std::vector<int> numbers;
+    for (int n = 0; n < animation::frame_count; ++n) {
+        if (options->run.frames.contains(n))
+            numbers.push_back(n);
+    }
+    auto scaled = [&](int size) { return std::max(1, int(std::lround(size * options->scale))); };
+    Movie m { headless_frames(options->run.pictures), scaled(animation::drawing_area_width), scaled(animation::drawing_area_height), numbers };
+    // Progress only where a person watches: this process's standard error on a terminal.
+    Outcome outcome { Progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO), numbers.size()), -1, {} };
+    // An unfinished file is no movie: what cannot be written whole is removed.
+    auto abandon = [&]() {
+        outcome.progress.finish();
+        if (options->out != "-") {
+            std::error_code ignored;
+            std::filesystem::remove(options->out, ignored);
+        }
+    };
+    int status = 0;
+    try {
+        status = options->format == Format::Webp ? write_webp(*options, m, outcome, err) : write_y4m(*options, m, outcome, out, err);
+    } catch (OutputFailed const& failure) {
+        abandon();
+        report(err, "movie") << failure.what() << '\n';
+        return 1;
+    } catch (StandardOutputFailed const&) {
+        abandon();
+        return 1;
+    } catch (...) {
+        // Memory running out or libwebp failing: run_tool reports it.
+        abandon();
+        throw;
+    }
+    outcome.progress.finish();
+    if (status == 0 && outcome.failed_frame >= 0) {
+        report(err, "movie") << "frame " << outcome.failed_frame << ": " << outcome.message << '\n';
+        return 1;
+    }
+    return status;
+}
+
+}

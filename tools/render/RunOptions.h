@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Commands.h"
+#include "FrameList.h"
+
+#include <animation/PictureSource.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace render {
+
+// The options of the commands that play frames of the run.
+struct RunOptions {
+    FrameList frames = FrameList::all();
+    animation::PictureFolder pictures;
+    std::string out_dir = ".";
+};
+
+// Takes --frames, --dir and --out from the parsed arguments of `command`; prints the
+// problem as "varnholm-render COMMAND: ..." and returns nothing for a bad frame list, a
+// picture folder that does not exist, or an operand.
+std::optional<RunOptions> parse_run_options(std::string_view command, Arguments const& args, std::ostream& err);
+
+// Makes the output folder with its parents when missing. Prints the problem and returns
+// the exit status when it is not a writable folder; 0 when it is.
+int prepare_output_folder(std::string_view command, std::string const& folder, std::ostream& err);
+
+}
