@@ -299,8 +299,8 @@ struct FarPixels {
 };
 
 // Loads the picture with the address space capped far below the file's size; exits 0 when
-// the pixels come out right.
-[[noreturn]] void load_with_little_memory(FarPixels const& far)
+// the pixels come out right. Not used under AddressSanitizer.
+[[maybe_unused, noreturn]] void load_with_little_memory(FarPixels const& far)
 {
     rlim_t limit = rlim_t(256) << 20;
     rlimit cap { limit, limit };
