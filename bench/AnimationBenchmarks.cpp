@@ -1,5 +1,7 @@
 // Run from any directory: the frame benchmarks load the default pictures from assets/.
 
+#include "DefaultPictures.h"
+
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
@@ -17,18 +19,8 @@ namespace {
 constexpr int width = animation::drawing_area_width;
 constexpr int height = animation::drawing_area_height;
 
-animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
-
-bool have_assets(benchmark::State& state)
-{
-    std::error_code error;
-    if (!std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
-        || !std::filesystem::exists(assets.path_of(animation::model_view_file_name), error)) {
-        state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
-        return false;
-    }
-    return true;
-}
+using bench_support::assets;
+using bench_support::have_assets;
 
 // What the clear should cost: writing the same 3 MiB with memset.
 void BM_memset_baseline(benchmark::State& state)

@@ -2,6 +2,8 @@
 // Read BM_whole_run against BM_memory_floor of the same run: their ratio is the figure to
 // watch, the absolute times move with the machine's load.
 
+#include "DefaultPictures.h"
+
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
 #include <animation/PictureSource.h>
@@ -26,17 +28,8 @@ namespace {
 constexpr int width = animation::drawing_area_width;
 constexpr int height = animation::drawing_area_height;
 
-animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
-
-bool have_assets(benchmark::State& state)
-{
-    std::error_code error;
-    if (std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
-        && std::filesystem::exists(assets.path_of(animation::model_view_file_name), error))
-        return true;
-    state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
-    return false;
-}
+using bench_support::assets;
+using bench_support::have_assets;
 
 std::vector<std::uint8_t> file_bytes(std::string const& path)
 {

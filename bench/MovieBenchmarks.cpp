@@ -1,6 +1,7 @@
 // The movie of the whole run, next to drawing its frames alone. Run from any directory: the
 // pictures are loaded from assets/ and the movie is written to a temporary folder.
 
+#include "DefaultPictures.h"
 #include "support/TempDir.h"
 
 #include <animation/CanvasSurface.h>
@@ -26,18 +27,8 @@ namespace {
 constexpr int width = animation::drawing_area_width;
 constexpr int height = animation::drawing_area_height;
 
-animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
-
-bool have_assets(benchmark::State& state)
-{
-    std::error_code error;
-    if (!std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
-        || !std::filesystem::exists(assets.path_of(animation::model_view_file_name), error)) {
-        state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
-        return false;
-    }
-    return true;
-}
+using bench_support::assets;
+using bench_support::have_assets;
 
 // Counts what is written and keeps none of it, as a pipe into an encoder that keeps up.
 class NullBuffer : public std::streambuf {

@@ -5,6 +5,7 @@
 // default pictures from assets/.
 #include <benchmark/benchmark.h>
 
+#include "DefaultPictures.h"
 #include "view2.h"
 
 #include <animation/CanvasSurface.h>
@@ -32,18 +33,8 @@ using namespace std::chrono_literals;
 constexpr int client_width = 1024;
 constexpr int client_height = 719;
 
-animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
-
-bool have_assets(benchmark::State& state)
-{
-    std::error_code error;
-    if (!std::filesystem::exists(assets.path_of(animation::statue_file_name), error)
-        || !std::filesystem::exists(assets.path_of(animation::model_view_file_name), error)) {
-        state.SkipWithError("the default pictures are not in " VARNHOLM_ASSETS_DIR);
-        return false;
-    }
-    return true;
-}
+using bench_support::assets;
+using bench_support::have_assets;
 
 void BM_play_run_headless(benchmark::State& state)
 {
