@@ -41,10 +41,10 @@ TForm1::TForm1(x11::TApplication& application)
 
 void TForm1::Button1Click(x11::TButton&)
 {
-    // Each frame is on the screen before its pause starts: the window is drawn without
-    // waiting for the server, so wait once here.
+    // A frame is complete at its pause: it goes to the server, which copies it to the window
+    // during the pause, while the program waits for nothing.
     animation::play(canvas(), m_pictures, [this] {
-        canvas().flush();
+        canvas().end_frame();
         animation::frame_pause();
     });
 }
