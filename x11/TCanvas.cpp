@@ -39,20 +39,31 @@ void TCanvas::use_images(std::vector<WindowImage> images, gfx::Color background)
     set_buffers(buffers, background);
 }
 
-void TCanvas::put(int index, gfx::IntRect const& area)
+void TCanvas::put(int index, std::span<gfx::IntRect const> areas)
 {
-    m_put_serial[std::size_t(index)] = m_images[std::size_t(index)].put(m_window, m_gc, area);
+    // The server handles the puts in turn: the completion of the last one covers them all.
+    WindowImage const& image = m_images[std::size_t(index)];
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        auto completion = i + 1 == areas.size() ? WindowImage::Completion::Report : WindowImage::Completion::Silent;
+        m_put_serial[std::size_t(index)] = image.put(m_window, m_gc, areas[i], completion);
+    }
     m_unsynced = true;
     // Out at once, so that the server copies while the program pauses.
     m_connection.flush();
 }
 
+bool TCanvas::has_read(int index)
+{
+    // A plain put carries its pixels in the request.
+    if (transport() == WindowImage::Transport::Request)
+        return true;
+    take_completions();
+    return is_read(index);
+}
+
 void TCanvas::wait_until_read(int index)
 {
-    if (transport() == WindowImage::Transport::Request)
-        return;
-    take_completions();
-    if (is_read(index))
+    if (has_read(index))
         return;
     // The completion is not in yet. A round trip also ends the wait for a put that failed
     // and so sends none.

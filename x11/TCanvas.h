@@ -39,7 +39,8 @@ public:
     gfx::PixelView pixels() { return image(); }
 
 private:
-    void put(int index, gfx::IntRect const& area) override;
+    void put(int index, std::span<gfx::IntRect const> areas) override;
+    bool has_read(int index) override;
     void wait_until_read(int index) override;
     void use_images(std::vector<WindowImage>, gfx::Color background);
     bool is_read(int index) const;

@@ -74,14 +74,14 @@ gfx::PixelView WindowImage::pixels() const
     return { reinterpret_cast<gfx::Pixel*>(image.data), m_width, image.height, image.bytes_per_line / 4 };
 }
 
-unsigned long WindowImage::put(Drawable drawable, GC gc, gfx::IntRect const& area) const
+unsigned long WindowImage::put(Drawable drawable, GC gc, gfx::IntRect const& area, Completion completion) const
 {
     unsigned long serial = NextRequest(m_display);
     if (area.is_empty())
         return serial;
     if (m_segment)
         XShmPutImage(m_display, drawable, gc, m_image.get(), area.left, area.top, area.left, area.top,
-            unsigned(area.width()), unsigned(area.height()), True);
+            unsigned(area.width()), unsigned(area.height()), completion == Completion::Report);
     else
         XPutImage(m_display, drawable, gc, m_image.get(), area.left, area.top, area.left, area.top,
             unsigned(area.width()), unsigned(area.height()));

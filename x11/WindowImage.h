@@ -15,6 +15,8 @@ namespace x11 {
 class WindowImage {
 public:
     enum class Transport { SharedMemory, Request };
+    // Whether a shared-memory put reports that the server has read its pixels.
+    enum class Completion { Report, Silent };
 
     static Result<WindowImage> create(Connection const&, int width, int height);
 
@@ -28,9 +30,9 @@ public:
 
     // Queues the request that copies `area` to the same place in `drawable`, and returns its
     // serial. With shared memory the server reads the pixels only when it handles the
-    // request, and then sends an event of `completion_type`: do not change them before that
-    // unless they will be sent again.
-    unsigned long put(Drawable, GC, gfx::IntRect const& area) const;
+    // request, and then sends an event of `completion_type` if asked to: do not change them
+    // before that unless they will be sent again.
+    unsigned long put(Drawable, GC, gfx::IntRect const& area, Completion) const;
     // The type of that event, an XShmCompletionEvent; only for a shared-memory image.
     int completion_type() const;
 

@@ -7,9 +7,11 @@
 
 #include <animation/CanvasSurface.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ private:
 };
 
 // Reads the puts of a buffer only when the surface waits for it, or when the test lets it
-// catch up. Each read checks that the buffer still holds what it held when the put was
+// catch up; asked without waiting, it has read nothing else. Each read checks that the buffer still holds what it held when the put was
 // queued, and that the window then shows exactly what the reference canvas held at that time.
 class LateServer final : public x11::FrameSink {
 public:
@@ -69,10 +71,16 @@ public:
 
     void attach(OwnBuffers& surface) { m_surface = &surface; }
 
-    void put(int index, gfx::IntRect const& area) override
+    void put(int index, std::span<gfx::IntRect const> areas) override
     {
-        m_queue.push_back({ index, area, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()) });
-        ++m_puts;
+        m_queue.push_back({ index, { areas.begin(), areas.end() }, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()) });
+        m_sent.push_back({ areas.begin(), areas.end() });
+        m_sent_from.push_back(index);
+    }
+
+    bool has_read(int index) override
+    {
+        return std::none_of(m_queue.begin(), m_queue.end(), [&](Put const& put) { return put.index == index; });
     }
 
     void wait_until_read(int index) override
@@ -96,14 +104,17 @@ public:
 
     gfx::PixelView window() { return m_window.view(); }
     std::vector<int> const& waits() const { return m_waits; }
-    int puts() const { return m_puts; }
+    // The areas of each put, in order.
+    std::vector<std::vector<gfx::IntRect>> const& sent() const { return m_sent; }
+    std::vector<int> const& sent_from() const { return m_sent_from; }
     long overwritten_before_read() const { return m_overwritten; }
     long wrong_window_pixels() const { return m_wrong; }
+    long sent_twice() const { return m_sent_twice; }
 
 private:
     struct Put {
         int index;
-        gfx::IntRect area;
+        std::vector<gfx::IntRect> areas;
         gfx::PixelBuffer buffer_then;
         gfx::PixelBuffer reference_then;
     };
@@ -113,11 +124,14 @@ private:
         for (; count > 0; --count) {
             Put& put = m_queue.front();
             gfx::PixelView now = m_surface->buffer(put.index);
-            for (int y = put.area.top; y < put.area.bottom; ++y)
-                for (int x = put.area.left; x < put.area.right; ++x) {
-                    m_overwritten += now.row(y)[x] != put.buffer_then.pixel(x, y);
-                    m_window.view().row(y)[x] = now.row(y)[x];
-                }
+            gfx::PixelBuffer times_sent(width, height, 0);
+            for (gfx::IntRect const& area : put.areas)
+                for (int y = area.top; y < area.bottom; ++y)
+                    for (int x = area.left; x < area.right; ++x) {
+                        m_overwritten += now.row(y)[x] != put.buffer_then.pixel(x, y);
+                        m_window.view().row(y)[x] = now.row(y)[x];
+                        m_sent_twice += times_sent.view().row(y)[x]++ == 1;
+                    }
             m_wrong += differing(m_window.view(), put.reference_then.view());
             m_queue.pop_front();
         }
@@ -128,9 +142,11 @@ private:
     gfx::PixelBuffer m_window { width, height, background.to_pixel() };
     std::deque<Put> m_queue;
     std::vector<int> m_waits;
-    int m_puts { 0 };
+    std::vector<std::vector<gfx::IntRect>> m_sent;
+    std::vector<int> m_sent_from;
     long m_overwritten { 0 };
     long m_wrong { 0 };
+    long m_sent_twice { 0 };
 };
 
 // A surface with a late server, and one plain canvas drawn the same way beside it.
@@ -171,16 +187,21 @@ gfx::TBitmap picture(int w, int h, std::uint32_t seed)
     return gfx::TBitmap::from_pixels(w, h, std::move(pixels));
 }
 
-TEST(BufferedSurface, WaitsOnlyForTheBufferItIsAboutToDrawInto)
+TEST(BufferedSurface, DrawsIntoTheOtherBufferRatherThanWaitForTheServer)
 {
     struct Case {
         char const* name;
         int buffers;
+        bool server_keeps_up; // reads each frame before the next one starts
         std::vector<int> waits;
+        std::vector<int> sent_from;
     };
-    // With two buffers the second frame goes into the other one; only the third draws where
-    // the first was sent from.
-    Case const cases[] = { { "one buffer", 1, { 0, 0 } }, { "two buffers", 2, { 0 } } };
+    Case const cases[] = {
+        { "one buffer, late server", 1, false, { 0, 0 }, { 0, 0, 0 } },
+        // The third frame waits for the first, which has been in the queue the longest.
+        { "two buffers, late server", 2, false, { 0 }, { 0, 1, 0 } },
+        { "two buffers, server keeps up", 2, true, {}, { 0, 0, 0 } },
+    };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Bench bench(c.buffers);
@@ -194,14 +215,44 @@ TEST(BufferedSurface, WaitsOnlyForTheBufferItIsAboutToDrawInto)
                 s.line_to(frame + 10, 12);
             });
             bench.surface.end_frame();
+            if (c.server_keeps_up)
+                bench.server.catch_up();
         }
         EXPECT_EQ(bench.server.waits(), c.waits);
-        EXPECT_EQ(bench.server.puts(), 3);
+        EXPECT_EQ(bench.server.sent_from(), c.sent_from);
         bench.server.catch_up();
         EXPECT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
         EXPECT_EQ(bench.server.overwritten_before_read(), 0);
         EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
     }
+}
+
+TEST(BufferedSurface, FrameThatRepeatsTheLastClearSendsOnlyWhatWasDrawnOverIt)
+{
+    Bench bench(2);
+    auto frame = [&](gfx::IntRect const& box) {
+        bench.both([&](animation::DrawingSurface& s) {
+            s.set_pen_color(gfx::Color::rgb(0, 0, 0));
+            s.set_brush_color(gfx::Color::rgb(0, 0, 0));
+            s.rectangle(0, 0, width, height);
+            s.set_pen_color(gfx::Color::rgb(255, 0, 0));
+            s.set_brush_color(gfx::Color::rgb(0, 0, 255));
+            s.rectangle(box.left, box.top, box.right, box.bottom);
+        });
+        bench.surface.end_frame();
+    };
+    frame({ 2, 2, 6, 5 });
+    frame({ 10, 8, 13, 12 });
+    frame({ 10, 8, 13, 12 });
+    std::vector<std::vector<gfx::IntRect>> const expected {
+        { { 0, 0, width, height } },               // black over the background
+        { { 2, 2, 6, 5 }, { 10, 8, 13, 12 } },      // the old box cleared, the new one drawn
+        { { 10, 8, 13, 12 } },                      // cleared and drawn again
+    };
+    EXPECT_EQ(bench.server.sent(), expected);
+    bench.server.catch_up();
+    EXPECT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
+    EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
 }
 
 // Random frames of clears that cover all or part of the buffer, rectangles, lines, pictures,
@@ -222,7 +273,8 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
             for (int step = 0; step < 80; ++step) {
                 switch (pick(0, 11)) {
                 case 0: { // a frame's clear, over all of the buffer or only part of it
-                    int w = pick(width - 6, width + 2), h = pick(height - 4, height + 2);
+                    bool all = pick(0, 1) == 1;
+                    int w = all ? width + 2 : width - 5, h = all ? height : height - 3;
                     bench.both([&](animation::DrawingSurface& s) {
                         s.set_pen_color(colours[0]);
                         s.set_brush_color(colours[0]);
@@ -287,6 +339,7 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
             bench.server.catch_up();
             ASSERT_EQ(bench.server.overwritten_before_read(), 0) << "pixels changed before the server read them";
             ASSERT_EQ(bench.server.wrong_window_pixels(), 0) << "the window showed what no canvas held at a frame end";
+            ASSERT_EQ(bench.server.sent_twice(), 0) << "a put's areas overlap";
             ASSERT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
             ASSERT_EQ(differing(bench.surface.image(), bench.reference.view()), 0);
         }
