@@ -182,13 +182,14 @@ void BM_play_run_on_window(benchmark::State& state, bool shared_memory, Load loa
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
 }
 
-// Each window run right after the headless run it is measured against, quiet then busy.
-BENCHMARK_CAPTURE(BM_play_run_headless, quiet, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory, true, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_play_run_on_window, put_image, false, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_play_run_headless, busy, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory_busy, true, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_play_run_on_window, put_image_busy, false, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Each window run right after the headless run it is measured against, quiet then busy; the
+// rates count frames per second of wall time, which is what a person watching sees.
+BENCHMARK_CAPTURE(BM_play_run_headless, quiet, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory, true, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, put_image, false, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_headless, busy, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory_busy, true, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, put_image_busy, false, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // From fork to the server mapping the program's window (iteration time), and on to the
 // Play button drawn in its focused look (the "to_button_drawn" counter).

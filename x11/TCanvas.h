@@ -11,13 +11,13 @@
 namespace x11 {
 
 // The form's canvas: draws with the same canvas code as the headless renderer into images
-// of the client area, and sends what a frame changed once the frame is complete. With shared
-// memory it draws in two images in turn, so that the server copies a frame to the window
-// while the next one is drawn (see BufferedSurface).
+// of the client area, and sends what a frame changed once the frame is complete. The server
+// copies a frame to the window while the program goes on; with shared memory, a second image
+// takes the next frame if the server has not yet read the last one (see BufferedSurface).
 class TCanvas final : public BufferedSurface, private FrameSink {
 public:
     // The images a canvas of that size draws in: two in shared memory when the server offers
-    // it, else one.
+    // it, else one that plain puts copy from.
     static Result<std::vector<WindowImage>> create_images(Connection const&, int width, int height);
 
     // Draws on `window` through `images`, which start erased to `background`.
