@@ -80,10 +80,10 @@ void TForm1::Button1Click(x11::TButton&)
         std::fprintf(stderr, "%s: %s\n", application().executable_name().c_str(), gfx::describe_load_failure(path, error).c_str());
     });
     FramePacer pacer(m_frame_period);
-    // Each frame is on the screen before its pause starts: the window is drawn without
-    // waiting for the server, so wait once here.
+    // A frame is complete at its pause: it goes to the server, which copies it to the window
+    // during the pause, while the program waits for nothing.
     animation::play(canvas(), pictures, [this, &pacer] {
-        canvas().flush();
+        canvas().end_frame();
         animation::frame_pause();
         pacer.hold();
     });

@@ -1,8 +1,9 @@
 // The Play run on the window under Xvfb next to the same run headless, each with its frame
-// pauses, and the time from starting the program to its window being shown. The window runs
-// press Play in-process (TForm1::Button1Click, with its own pause) so that the figure is the
-// run itself, not the polling of another process. Runs from any directory: it loads the
-// default pictures from assets/.
+// pauses, on a quiet machine and with a CPU-bound neighbour on every core; and the time from
+// starting the program to its window being shown. The window runs press Play in-process
+// (TForm1::Button1Click, with its own pause) so that the figure is the run itself, not the
+// polling of another process. Runs from any directory: it loads the default pictures from
+// assets/.
 #include <benchmark/benchmark.h>
 
 #include "DefaultPictures.h"
@@ -19,11 +20,17 @@
 #include <XvfbServer.h>
 
 #include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -36,20 +43,61 @@ constexpr int client_height = 719;
 using bench_support::assets;
 using bench_support::have_assets;
 
-void BM_play_run_headless(benchmark::State& state)
+enum class Load { Quiet, Busy };
+
+// Busy: one process spinning on every core this process may run on, for as long as this
+// lives, so that the server and the program wait for a core after every sleep.
+class Neighbours {
+public:
+    explicit Neighbours(Load load)
+    {
+        if (load == Load::Quiet)
+            return;
+        cpu_set_t cores;
+        int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : int(sysconf(_SC_NPROCESSORS_ONLN));
+        pid_t parent = getpid();
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                // Gone with the benchmark, however it ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent)
+                    _exit(0);
+                for (unsigned n = 0;; ++n)
+                    asm volatile("" : "+r"(n));
+            }
+            if (pid > 0)
+                m_children.push_back(pid);
+        }
+    }
+    ~Neighbours()
+    {
+        for (pid_t pid : m_children)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_children)
+            waitpid(pid, nullptr, 0);
+    }
+    Neighbours(Neighbours const&) = delete;
+    Neighbours& operator=(Neighbours const&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+void BM_play_run_headless(benchmark::State& state, Load load)
 {
     if (!have_assets(state))
         return;
     gfx::PixelBuffer pixels(client_width, client_height);
     gfx::Canvas canvas(pixels.view());
     animation::CanvasSurface surface(canvas);
+    Neighbours neighbours(load);
     for (auto _ : state) {
         animation::play(surface, assets);
         benchmark::DoNotOptimize(pixels.view().data);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_play_run_headless)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A private server with the program's form shown on it, kept for all runs of one transport.
 // The application goes before the server: a server gone under a live connection ends the
@@ -105,7 +153,7 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     return (sessions[shared_memory] = std::move(session)).get();
 }
 
-void BM_play_run_on_window(benchmark::State& state, bool shared_memory)
+void BM_play_run_on_window(benchmark::State& state, bool shared_memory, Load load)
 {
     if (!have_assets(state))
         return;
@@ -118,13 +166,21 @@ void BM_play_run_on_window(benchmark::State& state, bool shared_memory)
         state.SkipWithError("the canvas did not pick the expected transport");
         return;
     }
+    Neighbours neighbours(load);
     for (auto _ : state)
         form.Button1Click(form.Button1);
     state.SetLabel(uses_shared_memory ? "XShmPutImage" : "XPutImage");
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_play_run_on_window, put_image, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each window run right after the headless run it is measured against, quiet then busy; the
+// rates count frames per second of wall time, which is what a person watching sees.
+BENCHMARK_CAPTURE(BM_play_run_headless, quiet, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory, true, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, put_image, false, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_headless, busy, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory_busy, true, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_play_run_on_window, put_image_busy, false, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // From fork to the server mapping the program's window (iteration time), and on to the
 // Play button drawn in its focused look (the "to_button_drawn" counter).

@@ -1,72 +1,120 @@
 #include "TCanvas.h"
 
+#include <X11/extensions/XShm.h>
+
 namespace x11 {
 
-namespace {
-
-long area_of(gfx::IntRect const& r)
+Result<std::vector<WindowImage>> TCanvas::create_images(Connection const& connection, int width, int height)
 {
-    return long(r.width()) * r.height();
+    auto first = WindowImage::create(connection, width, height);
+    if (!first)
+        return first.error();
+    std::vector<WindowImage> images;
+    images.push_back(std::move(*first));
+    // A plain put copies the pixels into the request, so one image is never waited for.
+    if (images.front().transport() == WindowImage::Transport::SharedMemory) {
+        auto second = WindowImage::create(connection, width, height);
+        if (second && second->transport() == WindowImage::Transport::SharedMemory)
+            images.push_back(std::move(*second));
+    }
+    return images;
 }
 
-bool contains(gfx::IntRect const& outer, gfx::IntRect const& inner)
-{
-    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
-}
-
-}
-
-// The surface base only keeps the reference to m_drawing, which is made after it.
-TCanvas::TCanvas(Connection const& connection, Window window, WindowImage image, gfx::Color background)
-    : animation::CanvasSurface(m_drawing)
+TCanvas::TCanvas(Connection const& connection, Window window, std::vector<WindowImage> images, gfx::Color background)
+    : BufferedSurface(static_cast<FrameSink&>(*this))
     , m_connection(connection)
     , m_window(window)
     , m_gc(connection.display(), window)
-    , m_image(std::move(image))
-    , m_drawing(m_image.pixels())
 {
-    erase({ 0, 0, m_drawing.width(), m_drawing.height() }, background);
+    use_images(std::move(images), background);
 }
 
-// Every call queues the put of its area at once; the queue goes out, and is waited for, in
-// `flush` at the end of each frame. A queued shared-memory put is copied by the server only
-// when it gets to it, from the pixels as they are then, so an area inside a put still in the
-// queue is already on its way: the clear of a frame carries the whole frame, and the server
-// copies the client area once per frame instead of three or four times. A plain put carries
-// its pixels in the request, so none is ever left out.
-void TCanvas::changed(gfx::IntRect const& area)
+void TCanvas::use_images(std::vector<WindowImage> images, gfx::Color background)
 {
-    bool shared = m_image.transport() == WindowImage::Transport::SharedMemory;
-    if (shared && m_unflushed && contains(m_queued, area))
+    m_images = std::move(images);
+    m_completion_type = transport() == WindowImage::Transport::SharedMemory ? m_images.front().completion_type() : -1;
+    std::vector<gfx::PixelView> buffers;
+    for (WindowImage const& image : m_images)
+        buffers.push_back(image.pixels());
+    set_buffers(buffers, background);
+}
+
+void TCanvas::put(int index, std::span<gfx::IntRect const> areas)
+{
+    // The server handles the puts in turn: the completion of the last one covers them all.
+    WindowImage const& image = m_images[std::size_t(index)];
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        auto completion = i + 1 == areas.size() ? WindowImage::Completion::Report : WindowImage::Completion::Silent;
+        m_put_serial[std::size_t(index)] = image.put(m_window, m_gc, areas[i], completion);
+    }
+    m_unsynced = true;
+    // Out at once, so that the server copies while the program pauses.
+    m_connection.flush();
+}
+
+bool TCanvas::has_read(int index)
+{
+    // A plain put carries its pixels in the request.
+    if (transport() == WindowImage::Transport::Request)
+        return true;
+    take_completions();
+    return is_read(index);
+}
+
+void TCanvas::wait_until_read(int index)
+{
+    if (has_read(index))
         return;
-    m_image.put(m_window, m_gc, area);
-    if (!m_unflushed || area_of(area) > area_of(m_queued))
-        m_queued = area;
-    m_unflushed = true;
+    // The completion is not in yet. A round trip also ends the wait for a put that failed
+    // and so sends none.
+    m_connection.sync();
+    take_completions();
+}
+
+bool TCanvas::is_read(int index) const
+{
+    // Events carry the serial of the request the server last handled: the completion of a
+    // put carries the put's own.
+    return XLastKnownRequestProcessed(m_connection.display()) >= m_put_serial[std::size_t(index)];
+}
+
+// Completion events are only for the wait: taken off the queue before the message loop
+// would dispatch them.
+void TCanvas::take_completions()
+{
+    struct Match {
+        int type;
+        Window window;
+    } match { m_completion_type, m_window };
+    auto is_match = [](Display*, XEvent* event, XPointer arg) -> Bool {
+        Match const& m = *reinterpret_cast<Match const*>(arg);
+        return event->type == m.type && reinterpret_cast<XShmCompletionEvent const*>(event)->drawable == m.window;
+    };
+    XEvent event;
+    while (XCheckIfEvent(m_connection.display(), &event, is_match, reinterpret_cast<XPointer>(&match))) {
+    }
 }
 
 void TCanvas::flush()
 {
-    if (!m_unflushed)
+    end_frame();
+    if (!m_unsynced)
         return;
     m_connection.sync();
-    m_unflushed = false;
-}
-
-void TCanvas::erase(gfx::IntRect const& area, gfx::Color color)
-{
-    m_drawing.fill_rect(area, color.to_pixel());
+    if (transport() == WindowImage::Transport::SharedMemory)
+        take_completions();
+    all_read();
+    m_unsynced = false;
 }
 
 Result<void> TCanvas::resize(int width, int height, gfx::Color background)
 {
+    // The server must be done with the old images before they go.
     flush();
-    auto image = WindowImage::create(m_connection, width, height);
-    if (!image)
-        return image.error();
-    m_image = std::move(*image);
-    m_drawing.retarget(m_image.pixels());
-    erase({ 0, 0, width, height }, background);
+    auto images = create_images(m_connection, width, height);
+    if (!images)
+        return images.error();
+    use_images(std::move(*images), background);
     return {};
 }
 

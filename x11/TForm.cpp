@@ -44,10 +44,10 @@ Result<void> TForm::create()
     m_font = std::move(*font);
 
     create_top_level(m_client, m_color, m_caption, Placement::Exact);
-    auto image = WindowImage::create(connection, m_client.width, m_client.height);
-    if (!image)
-        return image.error();
-    m_canvas.emplace(connection, handle(), std::move(*image), m_color);
+    auto images = TCanvas::create_images(connection, m_client.width, m_client.height);
+    if (!images)
+        return images.error();
+    m_canvas.emplace(connection, handle(), std::move(*images), m_color);
 
     for (Control const& control : m_controls)
         if (auto created = control.button->create(*m_font, scaled(control.description)); !created)

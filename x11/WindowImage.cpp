@@ -79,16 +79,23 @@ gfx::PixelView WindowImage::pixels() const
     return { reinterpret_cast<gfx::Pixel*>(image.data), m_width, image.height, image.bytes_per_line / 4 };
 }
 
-void WindowImage::put(Drawable drawable, GC gc, gfx::IntRect const& area) const
+unsigned long WindowImage::put(Drawable drawable, GC gc, gfx::IntRect const& area, Completion completion) const
 {
+    unsigned long serial = NextRequest(m_display);
     if (area.is_empty())
-        return;
+        return serial;
     if (m_segment)
         XShmPutImage(m_display, drawable, gc, m_image.get(), area.left, area.top, area.left, area.top,
-            unsigned(area.width()), unsigned(area.height()), False);
+            unsigned(area.width()), unsigned(area.height()), completion == Completion::Report);
     else
         XPutImage(m_display, drawable, gc, m_image.get(), area.left, area.top, area.left, area.top,
             unsigned(area.width()), unsigned(area.height()));
+    return serial;
+}
+
+int WindowImage::completion_type() const
+{
+    return XShmGetEventBase(m_display) + ShmCompletion;
 }
 
 }

@@ -15,6 +15,8 @@ namespace x11 {
 class WindowImage {
 public:
     enum class Transport { SharedMemory, Request };
+    // Whether a shared-memory put reports that the server has read its pixels.
+    enum class Completion { Report, Silent };
 
     // An image of a client area of `width` x `height`, cut to the screen's size.
     static Result<WindowImage> create(Connection const&, int width, int height);
@@ -27,10 +29,13 @@ public:
     int height() const { return m_image.get()->height; }
     Transport transport() const { return m_segment ? Transport::SharedMemory : Transport::Request; }
 
-    // Queues the request that copies `area` to the same place in `drawable`. With shared
-    // memory the server reads the pixels only when it handles the request: do not change
-    // them before a sync unless they will be sent again.
-    void put(Drawable, GC, gfx::IntRect const& area) const;
+    // Queues the request that copies `area` to the same place in `drawable`, and returns its
+    // serial. With shared memory the server reads the pixels only when it handles the
+    // request, and then sends an event of `completion_type` if asked to: do not change them
+    // before that unless they will be sent again.
+    unsigned long put(Drawable, GC, gfx::IntRect const& area, Completion) const;
+    // The type of that event, an XShmCompletionEvent; only for a shared-memory image.
+    int completion_type() const;
 
 private:
     WindowImage(Display*, int width, std::unique_ptr<SharedMemorySegment>, std::unique_ptr<gfx::Pixel[]>, BorrowedImage);

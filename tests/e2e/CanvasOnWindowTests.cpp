@@ -1,12 +1,15 @@
 // The form's canvas against a real server, in-process: after a flush the window shows
-// exactly what the canvas drew, through shared memory and through plain requests.
+// exactly what the canvas drew, through shared memory and through plain requests, also
+// when a run sent its frames without waiting and then failed halfway through a frame.
 #include <gtest/gtest.h>
 
 #include "Deadline.h"
 #include "TestClient.h"
 #include "XvfbServer.h"
 
+#include <animation/CanvasSurface.h>
 #include <animation/PlayRun.h>
+#include <graphics/Error.h>
 #include <graphics/SystemColors.h>
 #include <x11/TApplication.h>
 #include <x11/TForm.h>
@@ -29,6 +32,39 @@ public:
     {
     }
 };
+
+// Fails its n-th load, as a picture file that goes missing during a run would.
+class FailingSource final : public animation::PictureSource {
+public:
+    FailingSource(animation::PictureSource const& pictures, int failing_load)
+        : m_pictures(pictures)
+        , m_failing_load(failing_load)
+    {
+    }
+
+    void load(gfx::TBitmap& picture, std::string_view file_name) const override
+    {
+        if (++m_loads == m_failing_load)
+            throw gfx::BitmapError(gfx::ErrorCause::CannotOpen, file_name);
+        m_pictures.load(picture, file_name);
+    }
+
+private:
+    animation::PictureSource const& m_pictures;
+    int m_failing_load;
+    mutable int m_loads { 0 };
+};
+
+long differing(gfx::PixelBuffer const& shown, gfx::PixelView expected)
+{
+    EXPECT_EQ(shown.width(), expected.width);
+    EXPECT_EQ(shown.height(), expected.height);
+    long count = 0;
+    for (int y = 0; y < std::min(expected.height, shown.height()); ++y)
+        for (int x = 0; x < std::min(expected.width, shown.width()); ++x)
+            count += shown.pixel(x, y) != expected.row(y)[x];
+    return count;
+}
 
 struct Transport {
     char const* name;
@@ -78,20 +114,21 @@ protected:
             10s);
     }
 
-    // The number of pixels where the window differs from the canvas.
-    long differing_pixels()
+    // The number of pixels where the window differs from `expected`.
+    long window_differs_from(gfx::PixelView expected)
     {
         auto shown = m_client->capture(m_form->handle());
-        if (!shown)
-            return -1;
-        gfx::PixelView drawn = m_form->canvas().pixels();
-        EXPECT_EQ(shown->width(), drawn.width);
-        EXPECT_EQ(shown->height(), drawn.height);
-        long differing = 0;
-        for (int y = 0; y < std::min(drawn.height, shown->height()); ++y)
-            for (int x = 0; x < std::min(drawn.width, shown->width()); ++x)
-                differing += shown->pixel(x, y) != drawn.row(y)[x];
-        return differing;
+        return shown ? differing(*shown, expected) : -1;
+    }
+
+    // The number of pixels where the window differs from the canvas.
+    long differing_pixels() { return window_differs_from(m_form->canvas().pixels()); }
+
+    void resize_form(int width, int height)
+    {
+        x11::TCanvas& canvas = m_form->canvas();
+        XResizeWindow(m_application->connection().display(), m_form->handle(), unsigned(width), unsigned(height));
+        ASSERT_TRUE(handle_events_until([&] { return canvas.pixels().width == width && canvas.pixels().height == height; }));
     }
 
     std::optional<XvfbServer> m_server;
@@ -123,8 +160,7 @@ TEST_P(CanvasOnWindowTest, ResizedWindowGetsAnErasedCanvasThatKeepsPenBrushAndPo
     canvas.line_to(20, 10);
     canvas.flush();
 
-    XResizeWindow(m_application->connection().display(), m_form->handle(), 600, 400);
-    ASSERT_TRUE(handle_events_until([&] { return canvas.pixels().width == 600 && canvas.pixels().height == 400; }));
+    resize_form(600, 400);
     gfx::PixelView pixels = canvas.pixels();
     long not_erased = 0;
     for (int y = 0; y < pixels.height; ++y)
@@ -141,6 +177,37 @@ TEST_P(CanvasOnWindowTest, ResizedWindowGetsAnErasedCanvasThatKeepsPenBrushAndPo
     EXPECT_EQ(at(589, 10), pen);
     EXPECT_EQ(at(100, 100), pen);
     EXPECT_EQ(at(200, 200), brush);
+}
+
+TEST_P(CanvasOnWindowTest, RunThatFailsMidFrameLeavesExactlyThatPartialFrame)
+{
+    struct Case {
+        char const* name;
+        int width, height;
+    };
+    // Larger than the area every frame clears, what earlier frames drew outside it stays.
+    Case const cases[] = { { "the form's client area", 1024, 719 }, { "a larger client area", 1200, 900 } };
+    animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
+    // The 505th load is the model view of approach frame 4, after its buildings: the frame
+    // before it showed the picture there, and two frames before it, a smaller one.
+    constexpr int failing_load = animation::opening_frame_count + 4;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        resize_form(c.width, c.height);
+        gfx::PixelBuffer expected(c.width, c.height, gfx::clBtnFace.to_pixel());
+        gfx::Canvas expected_canvas(expected.view());
+        animation::CanvasSurface expected_surface(expected_canvas);
+        FailingSource const expected_source(assets, failing_load);
+        EXPECT_THROW(animation::play(expected_surface, expected_source, [] { }), gfx::BitmapError);
+
+        x11::TCanvas& canvas = m_form->canvas();
+        FailingSource const source(assets, failing_load);
+        // As the form plays it, then as the message loop ends the dispatch.
+        EXPECT_THROW(animation::play(canvas, source, [&] { canvas.end_frame(); }), gfx::BitmapError);
+        canvas.release();
+        EXPECT_EQ(window_differs_from(expected.view()), 0);
+        EXPECT_EQ(differing(expected, canvas.pixels()), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CanvasOnWindowTest,

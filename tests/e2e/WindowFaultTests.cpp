@@ -109,7 +109,9 @@ TEST_P(HugeWindowTest, KeepsItsImageWithinTheScreenAndShowsTheRunExactly)
     // window's own size would take 4.3 GB. Resident memory grows by that image and what a run
     // decodes, a few such images at most.
     constexpr long long screen_image_bytes = 4LL * (screen_width + 64) * screen_height;
-    EXPECT_LE(after->shared_memory.bytes, screen_image_bytes);
+    // The window draws into two images in turn, so that one is drawn while the server reads
+    // the other.
+    EXPECT_LE(after->shared_memory.bytes, 2 * screen_image_bytes);
     if (test_support::resident_memory_shows_growth) {
         EXPECT_LE(after->resident_kib - before->resident_kib, 4 * screen_image_bytes / 1024)
         << "resident " << before->resident_kib << " KiB before the resize, " << after->resident_kib << " KiB after the run";
