@@ -60,8 +60,9 @@ private:
 };
 
 // Reads the puts of a buffer only when the surface waits for it, or when the test lets it
-// catch up; asked without waiting, it has read nothing else. Each read checks that the buffer still holds what it held when the put was
-// queued, and that the window then shows exactly what the reference canvas held at that time.
+// catch up; asked without waiting, it has read nothing more. Each read checks that the
+// buffer still holds what it held when the put was queued, and that the window then shows
+// exactly what the reference canvas held at that time.
 class LateServer final : public x11::FrameSink {
 public:
     explicit LateServer(gfx::PixelBuffer& reference)
