@@ -210,13 +210,9 @@ class SignalTest : public WindowTest, public ::testing::WithParamInterface<Signa
 
 TEST_P(SignalTest, EndsTheProgramAndLeavesNothingBehind)
 {
-    ProgramProcess& program = start_program(pictures());
-    Window window = main_window();
+    Window window = start_shown(GetParam().during_run);
     ASSERT_NE(window, Window(None));
-    if (GetParam().during_run) {
-        m_client->send_key(window, XK_Return);
-        ASSERT_TRUE(run_is_under_way(window));
-    }
+    ProgramProcess& program = *m_program;
     ::kill(program.pid(), GetParam().signal);
     auto status = program.wait_for_exit(end_timeout);
     ASSERT_TRUE(status) << "still running";

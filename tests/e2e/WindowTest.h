@@ -430,6 +430,22 @@ protected:
         return poll_until([&] { return centre_pixel(window) == warm_grey; }, run_timeout, 1ms);
     }
 
+    // Starts the program on the default pictures and waits for its window, then, if asked,
+    // for a run started with Enter to be under way. None when either does not happen.
+    Window start_shown(bool during_run)
+    {
+        start_program(pictures());
+        Window window = main_window();
+        if (window == None || !during_run)
+            return window;
+        m_client->send_key(window, XK_Return);
+        if (!run_is_under_way(window)) {
+            ADD_FAILURE() << "the run did not start";
+            return None;
+        }
+        return window;
+    }
+
     bool window_gone(std::string const& name)
     {
         return poll_until([&] { return !m_client->find_window(name); }, start_timeout);

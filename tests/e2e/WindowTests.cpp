@@ -330,13 +330,9 @@ class CloseTest : public WindowTest, public ::testing::WithParamInterface<WhenCa
 
 TEST_P(CloseTest, CloseRequestEndsTheProgramWithStatusZero)
 {
-    ProgramProcess& program = start_program(pictures());
-    Window window = main_window();
+    Window window = start_shown(GetParam().during_run);
     ASSERT_NE(window, Window(None));
-    if (GetParam().during_run) {
-        m_client->send_key(window, XK_Return);
-        ASSERT_TRUE(run_is_under_way(window));
-    }
+    ProgramProcess& program = *m_program;
     m_client->send_close_request(window);
     if (GetParam().during_run) {
         EXPECT_TRUE(saw_runs_reach_approach(window, 1, run_timeout)) << "the close request cut the run short";
@@ -375,13 +371,9 @@ class LostConnectionTest : public WindowTest, public ::testing::WithParamInterfa
 
 TEST_P(LostConnectionTest, EndsWithOneLineAndStatusOne)
 {
-    ProgramProcess& program = start_program(pictures());
-    Window window = main_window();
+    Window window = start_shown(GetParam().during_run);
     ASSERT_NE(window, Window(None));
-    if (GetParam().during_run) {
-        m_client->send_key(window, XK_Return);
-        ASSERT_TRUE(run_is_under_way(window));
-    }
+    ProgramProcess& program = *m_program;
     std::string display = m_server->display_name();
     m_client.reset();
     m_server->kill();
