@@ -54,15 +54,6 @@ IntRect clip(i64 left, i64 top, i64 right, i64 bottom, int width, int height)
     return { std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom) };
 }
 
-IntRect unite(IntRect const& a, IntRect const& b)
-{
-    if (a.is_empty())
-        return b;
-    if (b.is_empty())
-        return a;
-    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom) };
-}
-
 // Which source pixel lands on destination pixel k when `source` pixels are scaled to
 // `dest` (both positive). Enlarging: the source pixel under the destination pixel's
 // centre (k + 1/2) * source / dest, the lower one when that centre falls on a boundary.

@@ -30,41 +30,6 @@ constexpr std::int64_t row_cost = 64;
     return std::int64_t(r.height()) * (r.width() + row_cost);
 }
 
-[[gnu::always_inline]] inline bool contains(IntRect const& outer, IntRect const& inner)
-{
-    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
-}
-
-[[gnu::always_inline]] inline IntRect intersection(IntRect const& a, IntRect const& b)
-{
-    return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom) };
-}
-
-[[gnu::always_inline]] inline IntRect box_around(IntRect const& a, IntRect const& b)
-{
-    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom) };
-}
-
-// Calls `keep` with the parts of `r` outside `cut`, at most four: the bands above and below,
-// then the pieces left and right between them.
-template<typename Keep>
-void subtract(IntRect const& r, IntRect const& cut, Keep const& keep)
-{
-    IntRect middle = intersection(r, cut);
-    if (middle.is_empty()) {
-        keep(r);
-        return;
-    }
-    if (r.top < middle.top)
-        keep(IntRect { r.left, r.top, r.right, middle.top });
-    if (middle.bottom < r.bottom)
-        keep(IntRect { r.left, middle.bottom, r.right, r.bottom });
-    if (r.left < middle.left)
-        keep(IntRect { r.left, middle.top, middle.left, middle.bottom });
-    if (middle.right < r.right)
-        keep(IntRect { middle.right, middle.top, r.right, middle.bottom });
-}
-
 // Removes `cut` from every area of `list` exactly, splitting areas it crosses.
 template<typename T, typename AreaOf, typename Make>
 void subtract_from(std::vector<T>& list, IntRect const& cut, AreaOf const& area_of, Make const& make)
@@ -248,7 +213,7 @@ void KnownPixels::add_unknown(IntRect const& area, Drawn drawn)
         for (std::size_t i = 0; i < m_unknown.size(); ++i) {
             if (m_unknown[i].drawn != drawn)
                 continue;
-            IntRect box = box_around(m_unknown[i].area, merged);
+            IntRect box = unite(m_unknown[i].area, merged);
             if (fill_cost(box) <= fill_cost(m_unknown[i].area) + fill_cost(merged)) {
                 merged = box;
                 m_unknown[i] = m_unknown.back();
@@ -261,7 +226,7 @@ void KnownPixels::add_unknown(IntRect const& area, Drawn drawn)
     if (m_unknown.size() >= max_unknown) {
         // Everything into one box, which is then as recent as the most recent part of it.
         for (Unknown const& u : m_unknown) {
-            merged = box_around(merged, u.area);
+            merged = unite(merged, u.area);
             if (u.drawn == Drawn::Since)
                 drawn = Drawn::Since;
         }

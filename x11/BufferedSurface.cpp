@@ -13,45 +13,6 @@ constexpr std::size_t max_stale_pieces = 16;
 // More areas than this and they are replaced by their bounds, which cover them.
 constexpr std::size_t max_areas = 256;
 
-gfx::IntRect unite(gfx::IntRect const& a, gfx::IntRect const& b)
-{
-    if (a.is_empty())
-        return b;
-    if (b.is_empty())
-        return a;
-    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom) };
-}
-
-// The parts of `piece` outside `cut`, appended to `out`: bands above and below, then the
-// two sides between them.
-void append_difference(std::vector<gfx::IntRect>& out, gfx::IntRect const& piece, gfx::IntRect const& cut)
-{
-    if (cut.right <= piece.left || piece.right <= cut.left || cut.bottom <= piece.top || piece.bottom <= cut.top) {
-        out.push_back(piece);
-        return;
-    }
-    if (piece.top < cut.top)
-        out.push_back({ piece.left, piece.top, piece.right, cut.top });
-    if (cut.bottom < piece.bottom)
-        out.push_back({ piece.left, cut.bottom, piece.right, piece.bottom });
-    std::int32_t top = std::max(piece.top, cut.top), bottom = std::min(piece.bottom, cut.bottom);
-    if (piece.left < cut.left)
-        out.push_back({ piece.left, top, cut.left, bottom });
-    if (cut.right < piece.right)
-        out.push_back({ cut.right, top, piece.right, bottom });
-}
-
-gfx::IntRect intersection(gfx::IntRect const& a, gfx::IntRect const& b)
-{
-    gfx::IntRect r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom) };
-    return r.is_empty() ? gfx::IntRect {} : r;
-}
-
-bool contains(gfx::IntRect const& outer, gfx::IntRect const& inner)
-{
-    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
-}
-
 void add_area(std::vector<gfx::IntRect>& areas, gfx::IntRect const& area)
 {
     if (areas.size() < max_areas) {
@@ -60,7 +21,7 @@ void add_area(std::vector<gfx::IntRect>& areas, gfx::IntRect const& area)
     }
     gfx::IntRect bounds = area;
     for (gfx::IntRect const& a : areas)
-        bounds = unite(bounds, a);
+        bounds = gfx::unite(bounds, a);
     areas.assign(1, bounds);
 }
 
@@ -189,10 +150,10 @@ void BufferedSurface::record_change(gfx::IntRect const& area, Cover cover, bool 
     if (cover.whole && !m_stale.empty()) {
         m_scratch.clear();
         for (gfx::IntRect const& piece : m_stale)
-            append_difference(m_scratch, piece, area);
+            gfx::subtract(piece, area, [&](gfx::IntRect const& part) { m_scratch.push_back(part); });
         std::swap(m_stale, m_scratch);
     }
-    m_since_turn = unite(m_since_turn, area);
+    m_since_turn = gfx::unite(m_since_turn, area);
 
     if (cover.solid && m_solid && m_solid->area == area && m_solid->color == *cover.solid) {
         // The fill left the image as it was wherever nothing was drawn over the last one.
@@ -204,12 +165,12 @@ void BufferedSurface::record_change(gfx::IntRect const& area, Cover cover, bool 
     }
     if (sent)
         add_area(m_unsent, area);
-    if (cover.solid && (!m_solid || contains(area, m_solid->area))) {
+    if (cover.solid && (!m_solid || gfx::contains(area, m_solid->area))) {
         m_solid = SolidFill { area, *cover.solid, {} };
         return;
     }
     if (m_solid)
-        if (gfx::IntRect over = intersection(area, m_solid->area); !over.is_empty())
+        if (gfx::IntRect over = gfx::intersection(area, m_solid->area); !over.is_empty())
             add_area(m_solid->drawn_over, over);
 }
 
