@@ -71,11 +71,8 @@ std::string describe_load_failure(std::string_view path, std::exception const& e
         case ErrorCause::OutOfMemory:
             break;
         }
-        return "cannot load " + file + ": " + bitmap->message();
     }
-    if (dynamic_cast<std::bad_alloc const*>(&error))
-        return "cannot load " + file + ": " + out_of_memory_message();
-    return "cannot load " + file + ": " + error.what();
+    return "cannot load " + file + ": " + error_message(error);
 }
 
 }
