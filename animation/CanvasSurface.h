@@ -8,7 +8,8 @@ namespace animation {
 
 // A drawing surface over a canvas. `changed` hears about every area a call drew, so a
 // window can send it to the screen. Over a canvas that holds back clears the pixels there
-// are final only once the canvas is flushed; a window keeps the canvas's default mode.
+// are final only once the canvas is flushed: a window flushes at each frame's end, before
+// it sends the frame.
 class CanvasSurface : public DrawingSurface {
 public:
     explicit CanvasSurface(gfx::Canvas& canvas)

@@ -140,9 +140,9 @@ void BM_frame_without_load(benchmark::State& state)
 }
 BENCHMARK(BM_frame_without_load)->ArgName("frame")->Arg(0)->Arg(250)->Arg(500)->Arg(600)->Arg(700)->Unit(benchmark::kMicrosecond);
 
-// The whole run on a canvas in the window's fill mode: known pixels skipped, but every clear
-// written at once, since a window shows each call's pixels as soon as it returns.
-void BM_whole_run_window_fills(benchmark::State& state)
+// The whole run on a canvas that skips known pixels but writes every clear at once, the
+// canvas's default: against BM_whole_run, what holding clears back saves.
+void BM_whole_run_skipping_known(benchmark::State& state)
 {
     if (!have_assets(state))
         return;
@@ -154,6 +154,6 @@ void BM_whole_run_window_fills(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_whole_run_window_fills)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whole_run_skipping_known)->Unit(benchmark::kMillisecond);
 
 }

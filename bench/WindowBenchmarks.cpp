@@ -89,11 +89,15 @@ void BM_play_run_headless(benchmark::State& state, Load load)
     if (!have_assets(state))
         return;
     gfx::PixelBuffer pixels(client_width, client_height);
-    gfx::Canvas canvas(pixels.view());
+    // As the renderer draws: clears held back, each frame finished before its pause.
+    gfx::Canvas canvas(pixels.view(), gfx::Canvas::FillMode::HoldBackClears);
     animation::CanvasSurface surface(canvas);
     Neighbours neighbours(load);
     for (auto _ : state) {
-        animation::play(surface, assets);
+        animation::play(surface, assets, [&] {
+            canvas.flush();
+            animation::frame_pause();
+        });
         benchmark::DoNotOptimize(pixels.view().data);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);

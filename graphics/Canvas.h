@@ -54,7 +54,7 @@ public:
     // earlier calls left in the fill's colour. `HoldBackClears` does that too, and holds back
     // every clear (a fill of the whole target) so that only what later calls leave of it is
     // written, by `flush` or where a line crosses it: the target is then right only after
-    // `flush`, which suits drawing without a display. Both rely on nothing but this canvas
+    // `flush`, which suits a target read only at set points, such as a frame's end. Both rely on nothing but this canvas
     // writing to the target. `Plain` writes every pixel of every fill at once.
     enum class FillMode { SkipKnown, HoldBackClears, Plain };
 

@@ -86,7 +86,7 @@ void copy(gfx::PixelView const& to, gfx::PixelView const& from, gfx::IntRect con
 BufferedSurface::BufferedSurface(FrameSink& sink)
     : animation::CanvasSurface(m_drawing)
     , m_sink(sink)
-    , m_drawing(gfx::PixelView {})
+    , m_drawing(gfx::PixelView {}, gfx::Canvas::FillMode::HoldBackClears)
 {
 }
 
@@ -176,6 +176,7 @@ void BufferedSurface::record_change(gfx::IntRect const& area, Cover cover, bool 
 
 void BufferedSurface::end_frame()
 {
+    m_drawing.flush();
     if (m_unsent.empty())
         return;
     bring_up_to_date();
@@ -195,6 +196,7 @@ void BufferedSurface::erase(gfx::IntRect const& area, gfx::Color color)
 
 gfx::PixelView BufferedSurface::image()
 {
+    m_drawing.flush();
     bring_up_to_date();
     return m_drawing.target();
 }
@@ -218,7 +220,8 @@ void BufferedSurface::make_writable()
     m_unread[std::size_t(m_current)] = false;
 }
 
-// Only from a buffer that holds the image: an unread one, nothing drawn since its put.
+// Only from a buffer that holds the image: an unread one, nothing drawn since its put, so
+// nothing is held back either (every put follows a flush).
 void BufferedSurface::turn()
 {
     m_current = 1 - m_current;

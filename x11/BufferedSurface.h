@@ -42,6 +42,8 @@ protected:
 //   of its area, and before a put, the copy is made.
 // - A put sends everything changed since the last one, from a buffer that holds the image
 //   there; puts of a later frame are queued after those of an earlier one.
+// - Clears are held back (see gfx::Canvas): the frame is written whole only at its end,
+//   just before its put, so a clear costs only what the frame's drawing leaves of it.
 //
 // What a frame sends is kept small, because the server reading a pixel makes the next write
 // of it slow: a solid fill of the same area in the same colour as an earlier one (a frame's
