@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Progress.h"
 #include "RunOptions.h"
 
 #include <animation/CanvasSurface.h>
@@ -10,9 +11,7 @@
 #include <png/Png.h>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace render {
 
@@ -30,20 +29,15 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
     gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, gfx::clBtnFace.to_pixel());
     gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
     animation::CanvasSurface surface(canvas);
-    // Progress overwrites one line, so only on a terminal.
-    bool progress = &err == &std::cerr && ::isatty(STDERR_FILENO);
-    bool progress_shown = false;
+    Progress progress(err, options->frames.frames.count());
     auto problem = [&]() -> std::ostream& {
-        if (progress_shown)
-            err << '\n';
-        progress_shown = false;
+        progress.finish();
         return report(err, "frames");
     };
     int current = -1;
     animation::ReportedLoads pictures(options->pictures, [&](std::string const& path, std::exception const& error) {
         problem() << "frame " << current << ": " << gfx::describe_load_failure(path, error) << '\n';
     });
-    int total = int(options->frames.frames.count()), done = 0;
     auto write = [&](int n) {
         canvas.flush();
         char name[32];
@@ -65,13 +59,9 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
         }
         if (!write(n))
             return 1;
-        if (progress) {
-            err << "\rframe " << n << " (" << ++done << " of " << total << ")" << std::flush;
-            progress_shown = true;
-        }
+        progress.frame_done(n);
     }
-    if (progress_shown)
-        err << '\n';
+    progress.finish();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "OutputFile.h"
+#include "Progress.h"
 #include "RunOptions.h"
 
 #include <animation/CanvasSurface.h>
@@ -16,13 +17,11 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -129,57 +128,6 @@ std::optional<Options> parse_movie_options(Arguments const& args, std::ostream& 
     options.run = std::move(*run);
     return options;
 }
-
-// Frames done, of how many, and the time so far, on one line of a terminal rewritten in
-// place; at most ten times a second, as a stream can run at thousands of frames a second.
-class Progress {
-public:
-    Progress(std::ostream& err, bool shown, std::size_t total)
-        : m_err(err)
-        , m_shown(shown)
-        , m_total(total)
-    {
-    }
-
-    void frame_done(int number)
-    {
-        ++m_done;
-        m_last = number;
-        if (m_shown && (m_done == m_total || std::chrono::steady_clock::now() - m_printed >= std::chrono::milliseconds(100)))
-            print();
-    }
-
-    // Ends the progress line with the last frame done, so that a message or the shell
-    // prompt starts on a new line.
-    void finish()
-    {
-        if (!m_shown || m_done == 0)
-            return;
-        if (m_printed_done != m_done)
-            print();
-        m_err << '\n';
-        m_shown = false;
-    }
-
-private:
-    std::ostream& m_err;
-    bool m_shown;
-    std::size_t m_total;
-    std::size_t m_done { 0 };
-    std::size_t m_printed_done { 0 };
-    int m_last { 0 };
-    std::chrono::steady_clock::time_point m_start { std::chrono::steady_clock::now() };
-    std::chrono::steady_clock::time_point m_printed {};
-
-    void print()
-    {
-        m_printed = std::chrono::steady_clock::now();
-        m_printed_done = m_done;
-        char line[96];
-        std::snprintf(line, sizeof line, "\rframe %d (%zu of %zu), %.1f s", m_last, m_done, m_total, std::chrono::duration<double>(m_printed - m_start).count());
-        m_err << line << std::flush;
-    }
-};
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -321,8 +269,7 @@ int run_movie(Arguments const& args, std::ostream& out, std::ostream& err)
     }
     auto scaled = [&](int size) { return std::max(1, int(std::lround(size * options->scale))); };
     Movie m { headless_frames(options->run.pictures), scaled(animation::drawing_area_width), scaled(animation::drawing_area_height), numbers };
-    // Progress only where a person watches: this process's standard error on a terminal.
-    Outcome outcome { Progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO), numbers.size()), -1, {} };
+    Outcome outcome { Progress(err, numbers.size()), -1, {} };
     // An unfinished file is no movie: what cannot be written whole is removed.
     auto abandon = [&]() {
         outcome.progress.finish();
