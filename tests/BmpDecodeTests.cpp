@@ -241,6 +241,63 @@ TEST(BmpDecode, Rle4RunsAlternateTheirTwoNibbles)
     EXPECT_EQ(p.format().compression, gfx::BmpCompression::Rle4);
 }
 
+// Writers that pad each stored row with pixels (ImageMagick's RLE8 does: 37 pixels wide, 40
+// a row) run past the row's end; what lies past it is dropped and the stream goes on.
+TEST(BmpDecode, RunsPastTheEndOfTheirRowAreCutThere)
+{
+    for (int const bits : { 8, 4 }) {
+        for (int const width : { 1, 37, 38, 39, 40 }) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(width) + " wide");
+            // Every stored row's pixels, padding included.
+            std::uint8_t const padded = std::uint8_t(bits == 8 ? (width + 3) / 4 * 4 : (width + 7) / 8 * 8);
+            Bytes stream;
+            auto add = [&](Bytes const& bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); };
+            auto add_absolute = [&](std::vector<std::uint8_t> const& indices) {
+                Bytes run = { 0, std::uint8_t(indices.size()) };
+                for (std::size_t k = 0; k < indices.size(); ++k) {
+                    if (bits == 8)
+                        run.push_back(indices[k]);
+                    else if (k % 2 == 0)
+                        run.push_back(std::uint8_t(indices[k] << 4));
+                    else
+                        run.back() |= indices[k];
+                }
+                if (run.size() % 2 == 1)
+                    run.push_back(0xEE);
+                add(run);
+            };
+            std::uint8_t const last = std::uint8_t(width - 1);
+            std::uint8_t const one_index = bits == 8 ? 1 : 0x11, alternating = bits == 8 ? 1 : 0x12;
+            std::vector<std::uint8_t> ramp;
+            for (int k = 0; k < padded; ++k)
+                ramp.push_back(std::uint8_t(k % 4));
+
+            add({ 0, 2, last, 0 }); // bottom row: a delta to its last pixel,
+            add_absolute({ 1, 2, 3, 1, 2 }); // an absolute run of odd length and its padding byte
+            add({ 0, 0, padded, alternating, 0, 0 }); // an encoded run to the padding's end
+            add_absolute(ramp); // an absolute one
+            add({ 0, 0, 1, std::uint8_t(3 * one_index), 0, 2, last, 0 }); // top row: a delta onto the row's end,
+            add({ 2, one_index, 0, 1 }); // where a run draws nothing
+
+            TBitmap p = decode(BmpBuilder(width, 4, std::uint16_t(bits))
+                                   .compression(bits == 8 ? test_support::bi_rle8 : test_support::bi_rle4)
+                                   .palette({ A, B, C, D })
+                                   .pixels(stream)
+                                   .build());
+            std::uint32_t const colors[] = { A, B, C, D };
+            std::vector<std::uint32_t> expected(std::size_t(width) * 4, 0);
+            auto at = [&](int x, int y) -> std::uint32_t& { return expected[std::size_t(y) * width + std::size_t(x)]; };
+            at(0, 0) = D;
+            for (int x = 0; x < width; ++x) {
+                at(x, 1) = colors[x % 4];
+                at(x, 2) = bits == 8 || x % 2 == 0 ? B : C;
+            }
+            at(last, 3) = B;
+            EXPECT_TRUE(has_pixels(p, width, 4, expected));
+        }
+    }
+}
+
 TEST(BmpDecode, PicturesAreOpaque)
 {
     // Whatever a file holds, every pixel's top byte stays 0.

@@ -24,8 +24,9 @@ public:
     std::uint32_t x() const { return m_x; }
     std::uint32_t y() const { return m_y; }
 
-    // Room for `count` pixels from the position on, in its row.
-    bool fits(std::uint32_t count) const { return m_y < m_height && m_x + count <= m_width; }
+    bool in_picture() const { return m_y < m_height; }
+    // How many of `count` pixels from the position on fit in its row.
+    std::uint32_t room_for(std::uint32_t count) const { return std::min(count, m_width - m_x); }
 
     Pixel* here() { return row(m_y) + m_x; }
     void advance(std::uint32_t count) { m_x += count; }
@@ -83,17 +84,18 @@ void decode_rle(std::span<std::uint8_t const> data, BmpHeader const& header, Pal
         i += 2;
 
         if (count > 0) { // encoded run: `count` pixels of one index, or two alternating ones
-            if (!canvas.fits(count))
+            if (!canvas.in_picture())
                 outside_picture();
+            std::uint32_t const shown = canvas.room_for(count);
             Pixel* out = canvas.here();
             if (four_bits) {
                 Pixel const pair[2] = { palette[value >> 4], palette[value & 0x0F] };
-                for (std::uint32_t k = 0; k < count; ++k)
+                for (std::uint32_t k = 0; k < shown; ++k)
                     out[k] = pair[k & 1];
             } else {
-                std::fill(out, out + count, palette[value]);
+                std::fill(out, out + shown, palette[value]);
             }
-            canvas.advance(count);
+            canvas.advance(shown);
             continue;
         }
 
@@ -112,11 +114,12 @@ void decode_rle(std::span<std::uint8_t const> data, BmpHeader const& header, Pal
                 outside_picture();
             canvas.move_to(x, y);
         } else { // absolute run of `value` indices, padded to a 16-bit boundary
-            if (!canvas.fits(value))
+            if (!canvas.in_picture())
                 outside_picture();
             std::size_t bytes = four_bits ? (value + 1) / 2 : value;
             std::size_t present = std::min(bytes, size - i);
-            std::uint32_t written = four_bits ? std::min<std::uint32_t>(value, std::uint32_t(present * 2)) : std::uint32_t(present);
+            std::uint32_t available = four_bits ? std::min<std::uint32_t>(value, std::uint32_t(present * 2)) : std::uint32_t(present);
+            std::uint32_t const written = canvas.room_for(available);
             Pixel* out = canvas.here();
             std::uint8_t const* in = p + i;
             if (four_bits) {

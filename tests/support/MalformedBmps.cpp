@@ -107,17 +107,12 @@ std::vector<MalformedBmp> malformed_bmps()
         { "more than 2^26 pixels (65535 x 1025)", pal8(65535, 1025).build(), ErrorCause::InvalidBitmap },
         { "3000000 x 2000000", BmpBuilder(3000000, 2000000, 24).build(), ErrorCause::InvalidBitmap },
 
-        // RLE that would write outside the picture (4 x 2 pictures).
-        { "RLE8 run past the end of a row", rle(8, { 3, 1, 2, 1 }), ErrorCause::InvalidBitmap },
-        { "RLE8 run longer than a row", rle(8, { 5, 1 }), ErrorCause::InvalidBitmap },
-        { "RLE8 absolute run past the end of a row", rle(8, { 2, 1, 0, 3, 1, 1, 1, 0 }), ErrorCause::InvalidBitmap },
+        // RLE that would write above the picture or move out of it (4 x 2 pictures).
         { "RLE8 run after the last row", rle(8, { 0, 0, 0, 0, 1, 1 }), ErrorCause::InvalidBitmap },
+        { "RLE8 absolute run after the last row", rle(8, { 0, 0, 0, 0, 0, 3, 1, 1, 1, 0 }), ErrorCause::InvalidBitmap },
         { "RLE8 delta past the right edge", rle(8, { 0, 2, 5, 0 }), ErrorCause::InvalidBitmap },
         { "RLE8 delta past the top", rle(8, { 0, 2, 0, 3 }), ErrorCause::InvalidBitmap },
         { "RLE8 delta to the end of the top row and beyond", rle(8, { 0, 2, 1, 2 }), ErrorCause::InvalidBitmap },
-        { "RLE8 run after a delta to the row end", rle(8, { 0, 2, 4, 0, 1, 1 }), ErrorCause::InvalidBitmap },
-        { "RLE4 run past the end of a row", rle(4, { 3, 0x12, 2, 0x12 }), ErrorCause::InvalidBitmap },
-        { "RLE4 absolute run past the end of a row", rle(4, { 0, 5, 0x12, 0x34, 0x50, 0 }), ErrorCause::InvalidBitmap },
         { "RLE4 delta past the right edge", rle(4, { 0, 2, 5, 0 }), ErrorCause::InvalidBitmap },
         { "RLE4 run after the last row", rle(4, { 0, 0, 0, 0, 1, 0x11 }), ErrorCause::InvalidBitmap },
     };
