@@ -6,31 +6,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <getopt.h>
 #include <string_view>
 
 namespace {
 
-constexpr char usage_format[] = "usage: %s [--display NAME] [--fps N]\n";
+constexpr char usage_format[] = "usage: %s [--display NAME] [--dir DIR] [--fps N]\n";
 
 // Faster than a frame can be drawn on most machines: beyond it --fps would mean nothing.
 constexpr int max_frames_per_second = 1000;
 
 constexpr char help_format[] = "Shows the window \"Coming in Varnholm\"; Play, or Enter, plays the fly-in.\n"
                              "The pictures VHstatueliberte3.bmp and vuetresbeaumodele2.bmp are read from\n"
-                             "the current folder.\n"
+                             "the current folder, or from the one --dir names.\n"
                              "\n"
                              "Options:\n"
                              "  --display NAME  the X display to use instead of $DISPLAY\n"
+                             "  --dir DIR       read the pictures from DIR instead of the current folder\n"
                              "  --fps N         at most N frames a second (1 to %d), to watch the fly-in;\n"
                              "                  by default each frame follows the one before at once\n"
                              "  --help          print this help\n"
                              "  --version       print the version\n";
 
-enum : int { display_option = 256, fps_option, help_option, version_option };
+enum : int { display_option = 256, dir_option, fps_option, help_option, version_option };
 
 constexpr option long_options[] = {
     { "display", required_argument, nullptr, display_option },
+    { "dir", required_argument, nullptr, dir_option },
     { "fps", required_argument, nullptr, fps_option },
     { "help", no_argument, nullptr, help_option },
     { "version", no_argument, nullptr, version_option },
@@ -44,6 +47,21 @@ std::optional<int> frames_per_second(std::string_view text)
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > max_frames_per_second)
         return std::nullopt;
     return value;
+}
+
+// Checked at start-up, so that a mistyped folder is told at once rather than at Play.
+std::optional<std::string> picture_folder_problem(std::string const& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::status(folder, error);
+    if (status.type() == fs::file_type::not_found)
+        return "picture folder \"" + folder + "\" does not exist";
+    if (error)
+        return "cannot reach the picture folder \"" + folder + "\": " + error.message();
+    if (!fs::is_directory(status))
+        return "picture folder \"" + folder + "\" is not a folder";
+    return std::nullopt;
 }
 
 // --help and --version: output that cannot be written is a failure too.
@@ -74,6 +92,11 @@ std::variant<ProgramOptions, int> parse_command_line(std::string const& program,
         switch (got) {
         case display_option:
             options.display = optarg;
+            break;
+        case dir_option:
+            if (auto problem = picture_folder_problem(optarg))
+                return refuse(*problem);
+            options.picture_folder = optarg;
             break;
         case fps_option:
             options.frames_per_second = frames_per_second(optarg);

@@ -16,6 +16,7 @@ x11::Result<void> run_application(x11::TApplication& application, ProgramOptions
     if (auto created = application.create_form(Form1); !created)
         return created;
     identify_to_desktop(*Form1);
+    Form1->set_pictures(animation::PictureFolder(options.picture_folder));
     if (options.frames_per_second)
         Form1->set_frame_period(std::chrono::nanoseconds(std::chrono::seconds(1)) / *options.frames_per_second);
     return application.run();

@@ -17,8 +17,8 @@ public:
 
     void Button1Click(x11::TButton& sender);
 
-    // Where Play loads its pictures from: the working directory unless set otherwise, as for
-    // a benchmark that runs anywhere.
+    // Where Play loads its pictures from: the working directory unless set otherwise, by
+    // --dir or by a benchmark that runs anywhere.
     void set_pictures(animation::PictureFolder pictures) { m_pictures = std::move(pictures); }
 
     // Frames at least this far apart, start to start, for a run a person can follow; by

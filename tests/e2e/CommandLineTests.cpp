@@ -37,8 +37,8 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         SCOPED_TRACE(help);
         Ran r = run({ help });
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.out.starts_with("usage: varnholm [--display NAME] [--fps N]\n")) << r.out;
-        for (char const* option : { "--display NAME", "--fps N", "--help", "--version" })
+        EXPECT_TRUE(r.out.starts_with("usage: varnholm [--display NAME] [--dir DIR] [--fps N]\n")) << r.out;
+        for (char const* option : { "--display NAME", "--dir DIR", "--fps N", "--help", "--version" })
             EXPECT_NE(r.out.find("\n  " + std::string(option) + " "), std::string::npos) << option << " is not explained";
         EXPECT_EQ(r.err, "");
     }
@@ -54,6 +54,8 @@ TEST(CommandLine, BadArgumentsGiveTheProblemAndTheUsageOnStandardErrorAndStatusT
         std::vector<std::string> arguments;
         std::string problem;
     };
+    // Below a file, so surely absent.
+    std::string const no_folder = std::string(VARNHOLM_EXECUTABLE) + "/pictures";
     Case const cases[] {
         { { "--bogus" }, "unknown option \"--bogus\"" },
         { { "-x" }, "unknown option \"-x\"" },
@@ -66,6 +68,10 @@ TEST(CommandLine, BadArgumentsGiveTheProblemAndTheUsageOnStandardErrorAndStatusT
         { { "--fps", "2.5" }, "not \"2.5\"" },
         { { "--fps=60x" }, "not \"60x\"" },
         { { "--fps", "99999999999" }, "not \"99999999999\"" },
+        { { "--dir" }, "--dir needs a value" },
+        { { "--dir", "" }, "picture folder \"\" does not exist" },
+        { { "--dir", no_folder }, "picture folder \"" + no_folder + "\" does not exist" },
+        { { "--dir=" + std::string(VARNHOLM_EXECUTABLE) }, "picture folder \"" VARNHOLM_EXECUTABLE "\" is not a folder" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -74,7 +80,7 @@ TEST(CommandLine, BadArgumentsGiveTheProblemAndTheUsageOnStandardErrorAndStatusT
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.starts_with("varnholm: ")) << r.err;
         EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
-        EXPECT_TRUE(r.err.ends_with("\nusage: varnholm [--display NAME] [--fps N]\n")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nusage: varnholm [--display NAME] [--dir DIR] [--fps N]\n")) << r.err;
     }
 }
 
@@ -82,7 +88,8 @@ TEST(CommandLine, GoodOptionsGoOnToTheDisplay)
 {
     // Without a display the program gets as far as connecting, so the options were taken.
     for (std::vector<std::string> const& arguments : { std::vector<std::string> { "--fps", "1" },
-             std::vector<std::string> { "--fps=1000" }, std::vector<std::string> { "-fps", "25" } }) {
+             std::vector<std::string> { "--fps=1000" }, std::vector<std::string> { "-fps", "25" },
+             std::vector<std::string> { "--dir", VARNHOLM_ASSETS_DIR }, std::vector<std::string> { "-dir=." } }) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         Ran r = run(arguments);
         EXPECT_EQ(r.status, 1);

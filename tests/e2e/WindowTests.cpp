@@ -294,6 +294,21 @@ TEST_F(WindowTest, DisplayOptionNamesTheServerWithoutDisplaySet)
     EXPECT_NE(main_window(), Window(None));
 }
 
+// Started in a folder without pictures, the program plays those of the folder --dir names,
+// relative to where it was started.
+TEST_F(WindowTest, DirOptionPlaysThePicturesOfAnotherFolder)
+{
+    fs::path directory = pictures();
+    fs::path elsewhere = directory / "elsewhere";
+    fs::create_directory(elsewhere);
+    ProgramProcess& program = start_program(elsewhere, {}, { "--dir", ".." });
+    Window window = main_window();
+    ASSERT_NE(window, Window(None));
+    m_client->send_key(window, XK_Return);
+    EXPECT_TRUE(client_area_becomes(window, reference_frame(700, directory), "frame 700 of the headless renderer"));
+    EXPECT_EQ(program.standard_error(), "");
+}
+
 // At 100 frames a second the 701 frames of a run take 7 s, where unpaced they take a
 // fraction of that; the pause still runs, so a slow machine takes longer, never less.
 TEST_F(WindowTest, FpsOptionPacesTheRunForAPersonToWatch)
