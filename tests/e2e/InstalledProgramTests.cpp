@@ -1,5 +1,5 @@
-// The installed program, started the way its desktop entry says: its Exec, looked up on
-// PATH, in its Path. packaging/check-package runs this with the installed entry's values;
+// The installed program, started the way its desktop entry says: its Exec, the command
+// looked up on PATH, in its Path. packaging/check-package runs this with the installed entry's values;
 // without them there is nothing to start, and the test says so and skips.
 // gtest first: Xlib's None macro would break its headers.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,15 +36,30 @@ std::optional<std::string> environment(char const* name)
     return value && *value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// What a launcher runs for an Exec without arguments: the command itself if it names a
-// path, else the first executable of that name on PATH.
-std::string resolve_command(std::string const& exec)
+// An Exec of plain words split at spaces; quoting and field codes, which a launcher would
+// undo, are not for this program's entry.
+std::optional<std::vector<std::string>> words_of(std::string const& exec)
 {
-    if (exec.find('/') != std::string::npos)
-        return exec;
+    if (exec.find_first_of("\"'\\%") != std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> words;
+    std::istringstream in(exec);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    if (words.empty())
+        return std::nullopt;
+    return words;
+}
+
+// What a launcher runs for the command of an Exec: the command itself if it names a path,
+// else the first executable of that name on PATH.
+std::string resolve_command(std::string const& command)
+{
+    if (command.find('/') != std::string::npos)
+        return command;
     std::istringstream path(environment("PATH").value_or("/usr/bin:/bin"));
     for (std::string dir; std::getline(path, dir, ':');) {
-        fs::path candidate = fs::path(dir.empty() ? "." : dir) / exec;
+        fs::path candidate = fs::path(dir.empty() ? "." : dir) / command;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate.string();
     }
@@ -79,12 +95,15 @@ TEST(InstalledProgram, PlaysToTheLastFrameWithTheInstalledPictures)
     if (!exec || !folder)
         GTEST_SKIP() << "VARNHOLM_DESKTOP_EXEC and VARNHOLM_DESKTOP_PATH are not set; packaging/check-package sets them "
                         "from the installed desktop entry";
-    std::string program = resolve_command(*exec);
-    ASSERT_FALSE(program.empty()) << "Exec \"" << *exec << "\" is not on PATH";
+    auto words = words_of(*exec);
+    ASSERT_TRUE(words) << "Exec \"" << *exec << "\" is not plain words";
+    std::string program = resolve_command(words->front());
+    ASSERT_FALSE(program.empty()) << "the command of Exec \"" << *exec << "\" is not on PATH";
+    std::vector<std::string> arguments(words->begin() + 1, words->end());
     for (char const* picture : { animation::statue_file_name, animation::model_view_file_name })
         ASSERT_TRUE(fs::is_regular_file(fs::path(*folder) / picture)) << "Path " << *folder << " holds no " << picture;
 
-    std::printf("starting %s in %s\n", program.c_str(), folder->c_str());
+    std::printf("starting %s in %s\n", exec->c_str(), folder->c_str());
 
     std::string why_not;
     auto server = XvfbServer::start(why_not);
@@ -92,7 +111,7 @@ TEST(InstalledProgram, PlaysToTheLastFrameWithTheInstalledPictures)
     auto client = TestClient::connect(server->display_name());
     ASSERT_TRUE(client) << "cannot connect to " << server->display_name();
 
-    ProgramProcess process({ program, *folder, server->display_name() });
+    ProgramProcess process({ program, *folder, server->display_name(), arguments });
     auto window = client->wait_for_window(caption, 10s);
     ASSERT_TRUE(window) << "no window captioned \"" << caption << "\"; stderr: " << process.standard_error();
     if (auto wm_class = environment("VARNHOLM_DESKTOP_WM_CLASS")) {
