@@ -116,7 +116,11 @@ void BM_webp_whole_frames(benchmark::State& state)
     std::iota(numbers.begin(), numbers.end(), 0);
     std::int64_t total = 0;
     movie::PipelineStages stages;
-    stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& out) { movie::encode_webp_frame(frame, nullptr, out); };
+    stages.make_encoder = [] {
+        return [encoder = movie::WebpFrameEncoder::for_worker()](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& out) {
+            encoder(frame, nullptr, out);
+        };
+    };
     stages.consume = [&](movie::EncodedFrame& frame) {
         total += std::int64_t(frame.bytes.size());
     };

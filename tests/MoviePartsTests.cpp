@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -118,10 +119,10 @@ TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
         webp.add(frame);
     }
     std::string path = (dir.path() / "repeat.webp").string();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::ofstream file(path, std::ios::binary);
+    webp.write(file);
+    file.close();
     ASSERT_TRUE(file);
-    EXPECT_EQ(webp.write(file), 0);
-    std::fclose(file);
 
     std::vector<int> ends;
     std::vector<gfx::Pixel> corners;
@@ -209,11 +210,15 @@ void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& n
 {
     movie::PipelineStages stages;
     stages.uses_previous = mode.uses_previous;
-    stages.encode = [&](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, movie::EncodedFrame& out) {
-        if (out.number == encode_throws_at)
-            throw std::runtime_error("encoding failed");
-        EXPECT_EQ(frame.width(), mode.width);
-        out.bytes = { std::uint8_t(frame.pixel(0, 0)), std::uint8_t(previous ? previous->pixel(mode.width - 1, mode.height - 1) : 255) };
+    std::atomic<int> encoders { 0 };
+    stages.make_encoder = [&]() -> movie::Encoder {
+        ++encoders;
+        return [&](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, movie::EncodedFrame& out) {
+            if (out.number == encode_throws_at)
+                throw std::runtime_error("encoding failed");
+            EXPECT_EQ(frame.width(), mode.width);
+            out.bytes = { std::uint8_t(frame.pixel(0, 0)), std::uint8_t(previous ? previous->pixel(mode.width - 1, mode.height - 1) : 255) };
+        };
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
         std::size_t i = seen.numbers.size();
@@ -226,6 +231,7 @@ void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& n
     };
     std::size_t consumed = movie::run_pipeline(source, mode.width, mode.height, numbers, stages, threads);
     EXPECT_EQ(consumed, seen.numbers.size());
+    EXPECT_LE(encoders, threads) << "an encoder is made for each worker, not for each frame";
 }
 
 TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)

@@ -296,7 +296,8 @@ TEST_F(Movie, AnOutputThatCannotBeWrittenIsReported)
         Result r = movie({ written(name), "--frames", "0-3" });
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "varnholm-render movie: cannot write " + written(name) + ": No space left on device\n");
-        EXPECT_FALSE(std::filesystem::is_symlink(written(name))) << "the unfinished file is removed";
+        // A device is written as a stream, and what the name held stays as it was.
+        EXPECT_EQ(std::filesystem::read_symlink(written(name)), "/dev/full");
     }
 
     // Standard output is reported by the tool, as for every command.

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "OutputFile.h"
+#include "Signals.h"
 
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    render::set_up_signals();
     // Buffered, as a whole run's trace is over 100,000 lines, and able to say why a write failed.
     render::OutputFile out(STDOUT_FILENO);
     std::vector<std::string> const args(argv + 1, argv + argc);
