@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -139,6 +140,40 @@ TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
     EXPECT_EQ(corners, (std::vector<gfx::Pixel> { grey(10), gfx::make_pixel(200, 100, 50), grey(10) }));
 }
 
+// One encoder for a worker's frames gives each the bytes a fresh one would: nothing of a
+// frame, larger or smaller, stays in it for the next.
+TEST(WebpMovie, AnEncoderKeptForManyFramesEncodesEachAsAFreshOneWould)
+{
+    // Noise, so that the encoder has something to work on; each frame changes a block of
+    // its own size.
+    std::uint32_t seed = 12345;
+    auto noise = [&] { return seed = seed * 1664525u + 1013904223u; };
+    gfx::PixelBuffer frame(64, 48, grey(0));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            frame.view().row(y)[x] = noise() >> 8;
+    gfx::IntRect const changes[] { { 10, 10, 20, 14 }, { 0, 0, 64, 48 }, {}, { 3, 5, 4, 6 }, { 30, 2, 62, 47 }, { 0, 40, 64, 48 } };
+    movie::WebpFrameEncoder kept;
+    gfx::PixelBuffer previous = frame;
+    for (std::size_t i = 0; i <= std::size(changes); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        if (i > 0) {
+            gfx::IntRect const& block = changes[i - 1];
+            for (int y = block.top; y < block.bottom; ++y)
+                for (int x = block.left; x < block.right; ++x)
+                    frame.view().row(y)[x] = noise() >> 8;
+        }
+        movie::EncodedFrame reused, fresh;
+        reused.number = fresh.number = int(i);
+        kept.encode(frame, i ? &previous : nullptr, reused);
+        movie::encode_webp_frame(frame, i ? &previous : nullptr, fresh);
+        EXPECT_EQ(reused.area, fresh.area);
+        EXPECT_TRUE(reused.bytes == fresh.bytes) << reused.bytes.size() << " bytes instead of " << fresh.bytes.size();
+        EXPECT_EQ(fresh.bytes.empty(), i == 3) << "only the unchanged frame has no picture";
+        previous = frame;
+    }
+}
+
 TEST(Y4mStream, ColoursGoThroughBt601IntoLimitedRange)
 {
     struct Case {
@@ -257,6 +292,23 @@ TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
             EXPECT_EQ(seen.numbers, numbers);
         }
     }
+}
+
+// Workers by the processors this process may use, not by those the machine has.
+TEST(FramePipeline, ProcessorsAreThoseOfTheAffinityMask)
+{
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(movie::available_processors(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(movie::available_processors(), 1);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(FramePipeline, StopsAfterAFrameWithAnError)
