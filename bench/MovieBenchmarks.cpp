@@ -13,13 +13,17 @@
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
 #include <render/Commands.h>
+#include <render/OutputFile.h>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
 #include <streambuf>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,6 +84,87 @@ void BM_movie_y4m_stream(benchmark::State& state)
 }
 BENCHMARK(BM_movie_y4m_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Writes in pieces of 64 KiB, as standard output did before it passed large writes on whole.
+class PiecesOf64KiB : public std::streambuf {
+public:
+    explicit PiecesOf64KiB(int fd)
+        : m_fd(fd)
+    {
+        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        for (char const* next = pbase(); next < pptr();) {
+            ssize_t n = ::write(m_fd, next, std::size_t(pptr() - next));
+            if (n <= 0)
+                return false;
+            next += n;
+        }
+        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+        return true;
+    }
+
+    int m_fd;
+    std::array<char, 1 << 16> m_bytes;
+};
+
+// `movie - | cat >/dev/null`: the whole stream through a pipe to a reader that takes 128 KiB
+// a read, as cat does. Argument 0: written in 64 KiB pieces into a pipe of the default size,
+// as before; 1: through the tool's standard output, which widens the pipe and passes each
+// frame on whole.
+void BM_movie_y4m_pipe(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    bool tool_output = state.range(0) == 1;
+    std::vector<std::string> const args { "movie", "-", "--dir", VARNHOLM_ASSETS_DIR };
+    std::int64_t received = 0;
+    for (auto _ : state) {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        std::thread reader([&, from = ends[0]] {
+            std::vector<char> buffer(1 << 17);
+            for (ssize_t n; (n = ::read(from, buffer.data(), buffer.size())) > 0;)
+                received += n;
+        });
+        std::ostringstream err;
+        int status;
+        if (tool_output) {
+            render::OutputFile out(ends[1]);
+            status = render::run_tool(args, out, err);
+        } else {
+            PiecesOf64KiB pieces(ends[1]);
+            std::ostream out(&pieces);
+            status = render::run_tool(args, out, err);
+        }
+        ::close(ends[1]);
+        reader.join();
+        ::close(ends[0]);
+        if (status != 0)
+            state.SkipWithError(err.str().c_str());
+    }
+    state.SetBytesProcessed(received);
+}
+BENCHMARK(BM_movie_y4m_pipe)->ArgName("tool_output")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The whole lossless movie at full size; `file_MB` is the size of the file.
 void BM_movie_webp(benchmark::State& state)
 {
@@ -131,6 +216,39 @@ void BM_webp_whole_frames(benchmark::State& state)
     state.counters["total_MB"] = double(total) / 1e6;
 }
 BENCHMARK(BM_webp_whole_frames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The whole run's frames encoded as the movie encodes them, each against the one before.
+// Argument 0: a fresh encoder, picture and writer for every frame, as before; 1: each
+// worker's encoder kept from frame to frame. The bytes are the same.
+void BM_webp_encode(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    movie::FrameSource source;
+    source.width = width;
+    source.height = height;
+    source.draw = [](int n, gfx::PixelBuffer& pixels) {
+        gfx::Canvas canvas(pixels.view());
+        animation::CanvasSurface surface(canvas);
+        animation::draw_frame(surface, assets, n);
+        return std::string();
+    };
+    std::vector<int> numbers(animation::frame_count);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    movie::PipelineStages stages;
+    if (state.range(0) == 1)
+        stages.make_encoder = movie::WebpFrameEncoder::for_worker;
+    else
+        stages.make_encoder = [] { return movie::Encoder(movie::encode_webp_frame); };
+    std::int64_t total = 0;
+    stages.consume = [&](movie::EncodedFrame& frame) { total += std::int64_t(frame.bytes.size()); };
+    for (auto _ : state) {
+        total = 0;
+        movie::run_pipeline(source, width, height, numbers, stages);
+    }
+    state.counters["total_MB"] = double(total) / 1e6;
+}
+BENCHMARK(BM_webp_encode)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }
 
