@@ -18,10 +18,15 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
 #include <streambuf>
+#include <spawn.h>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -217,13 +222,19 @@ void BM_webp_whole_frames(benchmark::State& state)
 }
 BENCHMARK(BM_webp_whole_frames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// The whole run's frames encoded as the movie encodes them, each against the one before.
-// Argument 0: a fresh encoder, picture and writer for every frame, as before; 1: each
-// worker's encoder kept from frame to frame. The bytes are the same.
-void BM_webp_encode(benchmark::State& state)
+// How the whole run's frames are encoded in BM_webp_encode's processes.
+enum class Encoding {
+    FreshEncoders = 0, // a fresh encoder, picture and writer for every frame, as before
+    KeptEncoders = 1,  // each worker's encoder kept from frame to frame
+    KeptBlocks = 2,    // that, and glibc keeping freed blocks, as varnholm-render runs
+};
+
+// The whole run's frames encoded as the movie encodes them, each against the one before,
+// in this process; for BM_webp_encode, which starts a process for each.
+int encode_the_run(Encoding encoding)
 {
-    if (!have_assets(state))
-        return;
+    if (encoding == Encoding::KeptBlocks)
+        movie::keep_freed_blocks();
     movie::FrameSource source;
     source.width = width;
     source.height = height;
@@ -236,20 +247,59 @@ void BM_webp_encode(benchmark::State& state)
     std::vector<int> numbers(animation::frame_count);
     std::iota(numbers.begin(), numbers.end(), 0);
     movie::PipelineStages stages;
-    if (state.range(0) == 1)
-        stages.make_encoder = movie::WebpFrameEncoder::for_worker;
-    else
+    if (encoding == Encoding::FreshEncoders)
         stages.make_encoder = [] { return movie::Encoder(movie::encode_webp_frame); };
-    std::int64_t total = 0;
-    stages.consume = [&](movie::EncodedFrame& frame) { total += std::int64_t(frame.bytes.size()); };
+    else
+        stages.make_encoder = movie::WebpFrameEncoder::for_worker;
+    stages.consume = [](movie::EncodedFrame&) {};
+    movie::run_pipeline(source, width, height, numbers, stages);
+    return 0;
+}
+
+// Each iteration a fresh process, as each movie is: within one process the allocator soon
+// keeps what it has been given, and the cost of a fresh picture per frame no longer shows.
+// The counters are the child's whole CPU time and the part of it in the kernel; the bytes
+// are the same in every case.
+void BM_webp_encode(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    std::string mode = "--encode-the-run=" + std::to_string(state.range(0));
+    char* argv[] { const_cast<char*>("movie_bench"), mode.data(), nullptr };
+    auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    double cpu = 0, kernel = 0;
     for (auto _ : state) {
-        total = 0;
-        movie::run_pipeline(source, width, height, numbers, stages);
+        pid_t child = -1;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start a process");
+            return;
+        }
+        int status = 0;
+        rusage usage {};
+        ::wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the encoding process failed");
+            return;
+        }
+        cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        kernel += seconds(usage.ru_stime);
     }
-    state.counters["total_MB"] = double(total) / 1e6;
+    state.counters["process_cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["kernel_s"] = benchmark::Counter(kernel, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_webp_encode)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_webp_encode)->ArgName("encoding")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    constexpr std::string_view encode_the_run_option = "--encode-the-run=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(encode_the_run_option))
+        return encode_the_run(Encoding(std::atoi(argv[1] + encode_the_run_option.size())));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -39,7 +39,7 @@ struct PipelineStages {
     // Makes the encoder of one worker, on its thread. Each worker's frames go through its
     // own encoder one at a time, so that it may keep its buffers from one to the next.
     std::function<Encoder()> make_encoder;
-    // Whether `encode` looks at the previous frame; if not, it is always given null, and
+    // Whether the encoder looks at the previous frame; if not, it is always given null, and
     // frames need not be kept for it.
     bool uses_previous { true };
     // On the calling thread, frame by frame in the movie's order.

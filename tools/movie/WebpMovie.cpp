@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <stdexcept>
 
@@ -132,6 +133,14 @@ Encoder WebpFrameEncoder::for_worker()
     return [encoder](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out) {
         encoder->encode(frame, previous, out);
     };
+}
+
+void keep_freed_blocks()
+{
+    // Blocks up to glibc's largest threshold come from its arenas rather than their own
+    // mappings, and an arena keeps 64 MiB free at its top before it gives any back.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out)

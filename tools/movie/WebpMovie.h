@@ -17,8 +17,8 @@ namespace movie {
 gfx::IntRect changed_area(gfx::PixelBuffer const& frame, gfx::PixelBuffer const& previous);
 
 // Encodes frames as lossless still WebP pictures, one at a time. Its picture and settings
-// are kept from one frame to the next: a fresh picture for every frame costs its
-// allocation and the page faults of filling it, a good part of a movie's time.
+// are kept from one frame to the next: a fresh picture for every frame costs an allocation
+// of megabytes and the page faults of filling it.
 class WebpFrameEncoder {
 public:
     WebpFrameEncoder();
@@ -39,6 +39,12 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::vector<std::uint32_t> m_argb; // the picture's pixels, 0xAARRGGBB
 };
+
+// Makes glibc keep the blocks of megabytes a WebP encoder takes and frees for every frame,
+// on every worker, instead of handing them back to the kernel to be faulted in afresh for
+// the next frame: a tenth of a movie's time. Holds for the whole process; for the start of
+// main, before other threads.
+void keep_freed_blocks();
 
 // One frame with an encoder of its own: what WebpFrameEncoder::encode gives.
 void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out);

@@ -252,7 +252,8 @@ int run_movie(Arguments const& args, std::ostream& out, std::ostream& err)
     auto scaled = [&](int size) { return std::max(1, int(std::lround(size * options->scale))); };
     Movie m { headless_frames(options->run.pictures), scaled(animation::drawing_area_width), scaled(animation::drawing_area_height), numbers };
     Outcome outcome { Progress(err, numbers.size()), -1, {} };
-    // The file being written, if any, goes with its WholeFile; the progress line ends first.
+    // By the time this runs the file being written, if any, has gone with its WholeFile;
+    // what is left is to end the progress line before the message.
     auto abandon = [&]() { outcome.progress.finish(); };
     int status = 0;
     try {

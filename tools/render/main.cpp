@@ -5,20 +5,17 @@
 #include "OutputFile.h"
 #include "Signals.h"
 
+#include <movie/WebpMovie.h>
+
 #include <iostream>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    movie::keep_freed_blocks();
     render::set_up_signals();
-    // A WebP movie's encoder takes and frees tens of megabytes a frame on every worker, which
-    // glibc by default hands back to the kernel, to be faulted in afresh for the next frame:
-    // a tenth of the movie's time. Kept, they are only reused.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // Buffered, as a whole run's trace is over 100,000 lines, and able to say why a write failed.
     render::OutputFile out(STDOUT_FILENO);
     std::vector<std::string> const args(argv + 1, argv + argc);
