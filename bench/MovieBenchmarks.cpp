@@ -13,13 +13,22 @@
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
 #include <render/Commands.h>
+#include <render/OutputFile.h>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
 #include <streambuf>
+#include <spawn.h>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,6 +89,87 @@ void BM_movie_y4m_stream(benchmark::State& state)
 }
 BENCHMARK(BM_movie_y4m_stream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Writes in pieces of 64 KiB, as standard output did before it passed large writes on whole.
+class PiecesOf64KiB : public std::streambuf {
+public:
+    explicit PiecesOf64KiB(int fd)
+        : m_fd(fd)
+    {
+        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        for (char const* next = pbase(); next < pptr();) {
+            ssize_t n = ::write(m_fd, next, std::size_t(pptr() - next));
+            if (n <= 0)
+                return false;
+            next += n;
+        }
+        setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+        return true;
+    }
+
+    int m_fd;
+    std::array<char, 1 << 16> m_bytes;
+};
+
+// `movie - | cat >/dev/null`: the whole stream through a pipe to a reader that takes 128 KiB
+// a read, as cat does. Argument 0: written in 64 KiB pieces into a pipe of the default size,
+// as before; 1: through the tool's standard output, which widens the pipe and passes each
+// frame on whole.
+void BM_movie_y4m_pipe(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    bool tool_output = state.range(0) == 1;
+    std::vector<std::string> const args { "movie", "-", "--dir", VARNHOLM_ASSETS_DIR };
+    std::int64_t received = 0;
+    for (auto _ : state) {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        std::thread reader([&, from = ends[0]] {
+            std::vector<char> buffer(1 << 17);
+            for (ssize_t n; (n = ::read(from, buffer.data(), buffer.size())) > 0;)
+                received += n;
+        });
+        std::ostringstream err;
+        int status;
+        if (tool_output) {
+            render::OutputFile out(ends[1]);
+            status = render::run_tool(args, out, err);
+        } else {
+            PiecesOf64KiB pieces(ends[1]);
+            std::ostream out(&pieces);
+            status = render::run_tool(args, out, err);
+        }
+        ::close(ends[1]);
+        reader.join();
+        ::close(ends[0]);
+        if (status != 0)
+            state.SkipWithError(err.str().c_str());
+    }
+    state.SetBytesProcessed(received);
+}
+BENCHMARK(BM_movie_y4m_pipe)->ArgName("tool_output")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The whole lossless movie at full size; `file_MB` is the size of the file.
 void BM_movie_webp(benchmark::State& state)
 {
@@ -116,7 +206,11 @@ void BM_webp_whole_frames(benchmark::State& state)
     std::iota(numbers.begin(), numbers.end(), 0);
     std::int64_t total = 0;
     movie::PipelineStages stages;
-    stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& out) { movie::encode_webp_frame(frame, nullptr, out); };
+    stages.make_encoder = [] {
+        return [encoder = movie::WebpFrameEncoder::for_worker()](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& out) {
+            encoder(frame, nullptr, out);
+        };
+    };
     stages.consume = [&](movie::EncodedFrame& frame) {
         total += std::int64_t(frame.bytes.size());
     };
@@ -128,6 +222,84 @@ void BM_webp_whole_frames(benchmark::State& state)
 }
 BENCHMARK(BM_webp_whole_frames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// How the whole run's frames are encoded in BM_webp_encode's processes.
+enum class Encoding {
+    FreshEncoders = 0, // a fresh encoder, picture and writer for every frame, as before
+    KeptEncoders = 1,  // each worker's encoder kept from frame to frame
+    KeptBlocks = 2,    // that, and glibc keeping freed blocks, as varnholm-render runs
+};
+
+// The whole run's frames encoded as the movie encodes them, each against the one before,
+// in this process; for BM_webp_encode, which starts a process for each.
+int encode_the_run(Encoding encoding)
+{
+    if (encoding == Encoding::KeptBlocks)
+        movie::keep_freed_blocks();
+    movie::FrameSource source;
+    source.width = width;
+    source.height = height;
+    source.draw = [](int n, gfx::PixelBuffer& pixels) {
+        gfx::Canvas canvas(pixels.view());
+        animation::CanvasSurface surface(canvas);
+        animation::draw_frame(surface, assets, n);
+        return std::string();
+    };
+    std::vector<int> numbers(animation::frame_count);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    movie::PipelineStages stages;
+    if (encoding == Encoding::FreshEncoders)
+        stages.make_encoder = [] { return movie::Encoder(movie::encode_webp_frame); };
+    else
+        stages.make_encoder = movie::WebpFrameEncoder::for_worker;
+    stages.consume = [](movie::EncodedFrame&) {};
+    movie::run_pipeline(source, width, height, numbers, stages);
+    return 0;
 }
 
-BENCHMARK_MAIN();
+// Each iteration a fresh process, as each movie is: within one process the allocator soon
+// keeps what it has been given, and the cost of a fresh picture per frame no longer shows.
+// The counters are the child's whole CPU time and the part of it in the kernel; the bytes
+// are the same in every case.
+void BM_webp_encode(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    std::string mode = "--encode-the-run=" + std::to_string(state.range(0));
+    char* argv[] { const_cast<char*>("movie_bench"), mode.data(), nullptr };
+    auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    double cpu = 0, kernel = 0;
+    for (auto _ : state) {
+        pid_t child = -1;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start a process");
+            return;
+        }
+        int status = 0;
+        rusage usage {};
+        ::wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the encoding process failed");
+            return;
+        }
+        cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        kernel += seconds(usage.ru_stime);
+    }
+    state.counters["process_cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["kernel_s"] = benchmark::Counter(kernel, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_webp_encode)->ArgName("encoding")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}
+
+int main(int argc, char** argv)
+{
+    constexpr std::string_view encode_the_run_option = "--encode-the-run=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(encode_the_run_option))
+        return encode_the_run(Encoding(std::atoi(argv[1] + encode_the_run_option.size())));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <fstream>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -118,10 +120,10 @@ TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
         webp.add(frame);
     }
     std::string path = (dir.path() / "repeat.webp").string();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::ofstream file(path, std::ios::binary);
+    webp.write(file);
+    file.close();
     ASSERT_TRUE(file);
-    EXPECT_EQ(webp.write(file), 0);
-    std::fclose(file);
 
     std::vector<int> ends;
     std::vector<gfx::Pixel> corners;
@@ -136,6 +138,40 @@ TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
     // Frames 0-2, 3-4 and 5 at 60 fps: they end at round(3000 / 60), round(5000 / 60), 100.
     EXPECT_EQ(ends, (std::vector<int> { 50, 83, 100 }));
     EXPECT_EQ(corners, (std::vector<gfx::Pixel> { grey(10), gfx::make_pixel(200, 100, 50), grey(10) }));
+}
+
+// One encoder for a worker's frames gives each the bytes a fresh one would: nothing of a
+// frame, larger or smaller, stays in it for the next.
+TEST(WebpMovie, AnEncoderKeptForManyFramesEncodesEachAsAFreshOneWould)
+{
+    // Noise, so that the encoder has something to work on; each frame changes a block of
+    // its own size.
+    std::uint32_t seed = 12345;
+    auto noise = [&] { return seed = seed * 1664525u + 1013904223u; };
+    gfx::PixelBuffer frame(64, 48, grey(0));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            frame.view().row(y)[x] = noise() >> 8;
+    gfx::IntRect const changes[] { { 10, 10, 20, 14 }, { 0, 0, 64, 48 }, {}, { 3, 5, 4, 6 }, { 30, 2, 62, 47 }, { 0, 40, 64, 48 } };
+    movie::WebpFrameEncoder kept;
+    gfx::PixelBuffer previous = frame;
+    for (std::size_t i = 0; i <= std::size(changes); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        if (i > 0) {
+            gfx::IntRect const& block = changes[i - 1];
+            for (int y = block.top; y < block.bottom; ++y)
+                for (int x = block.left; x < block.right; ++x)
+                    frame.view().row(y)[x] = noise() >> 8;
+        }
+        movie::EncodedFrame reused, fresh;
+        reused.number = fresh.number = int(i);
+        kept.encode(frame, i ? &previous : nullptr, reused);
+        movie::encode_webp_frame(frame, i ? &previous : nullptr, fresh);
+        EXPECT_EQ(reused.area, fresh.area);
+        EXPECT_TRUE(reused.bytes == fresh.bytes) << reused.bytes.size() << " bytes instead of " << fresh.bytes.size();
+        EXPECT_EQ(fresh.bytes.empty(), i == 3) << "only the unchanged frame has no picture";
+        previous = frame;
+    }
 }
 
 TEST(Y4mStream, ColoursGoThroughBt601IntoLimitedRange)
@@ -209,11 +245,15 @@ void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& n
 {
     movie::PipelineStages stages;
     stages.uses_previous = mode.uses_previous;
-    stages.encode = [&](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, movie::EncodedFrame& out) {
-        if (out.number == encode_throws_at)
-            throw std::runtime_error("encoding failed");
-        EXPECT_EQ(frame.width(), mode.width);
-        out.bytes = { std::uint8_t(frame.pixel(0, 0)), std::uint8_t(previous ? previous->pixel(mode.width - 1, mode.height - 1) : 255) };
+    std::atomic<int> encoders { 0 };
+    stages.make_encoder = [&]() -> movie::Encoder {
+        ++encoders;
+        return [&](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, movie::EncodedFrame& out) {
+            if (out.number == encode_throws_at)
+                throw std::runtime_error("encoding failed");
+            EXPECT_EQ(frame.width(), mode.width);
+            out.bytes = { std::uint8_t(frame.pixel(0, 0)), std::uint8_t(previous ? previous->pixel(mode.width - 1, mode.height - 1) : 255) };
+        };
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
         std::size_t i = seen.numbers.size();
@@ -226,6 +266,7 @@ void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& n
     };
     std::size_t consumed = movie::run_pipeline(source, mode.width, mode.height, numbers, stages, threads);
     EXPECT_EQ(consumed, seen.numbers.size());
+    EXPECT_LE(encoders, threads) << "an encoder is made for each worker, not for each frame";
 }
 
 TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
@@ -251,6 +292,23 @@ TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
             EXPECT_EQ(seen.numbers, numbers);
         }
     }
+}
+
+// Workers by the processors this process may use, not by those the machine has.
+TEST(FramePipeline, ProcessorsAreThoseOfTheAffinityMask)
+{
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(movie::available_processors(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(movie::available_processors(), 1);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(FramePipeline, StopsAfterAFrameWithAnError)

@@ -16,6 +16,7 @@
 #include <render/Commands.h>
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +69,14 @@ struct Result {
     std::string out;
     std::string err;
 };
+
+std::string slurp(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 // The run's pictures in a folder of their own, and a folder for the movies written.
 class Movie : public testing::Test {
@@ -296,7 +305,8 @@ TEST_F(Movie, AnOutputThatCannotBeWrittenIsReported)
         Result r = movie({ written(name), "--frames", "0-3" });
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "varnholm-render movie: cannot write " + written(name) + ": No space left on device\n");
-        EXPECT_FALSE(std::filesystem::is_symlink(written(name))) << "the unfinished file is removed";
+        // A device is written as a stream, and what the name held stays as it was.
+        EXPECT_EQ(std::filesystem::read_symlink(written(name)), "/dev/full");
     }
 
     // Standard output is reported by the tool, as for every command.
@@ -316,6 +326,47 @@ TEST_F(Movie, HelpNamesThePaceTheFilterAndTheColours)
              "its pace depended on the machine", "box filter", "at 1 nothing is resampled", "BT.601", "limited range",
              "varnholm-render movie - | ffmpeg -i - fly-in.mp4" })
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+std::uint64_t fnv1a(std::string const& bytes)
+{
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (unsigned char byte : bytes)
+        hash = (hash ^ byte) * 0x100000001B3u;
+    return hash;
+}
+
+// The bytes of a movie are those it always had: a faster way to write it must not change
+// one. The WebP hashes hold for the libwebp they were taken with.
+TEST_F(Movie, MoviesKeepTheirBytes)
+{
+    with_default_pictures();
+    struct Case {
+        std::vector<std::string> args;
+        std::uint64_t hash;
+        std::size_t size;
+    };
+    Case const streams[] {
+        { { "-", "--frames", "0,350,700", "--scale", "0.3" }, 0x72230E840AAEA103u, 635547 },
+    };
+    Case const webp[] {
+        { { written("fly-in.webp"), "--frames", "0-2,250,500-502,700" }, 0xDDBA5E70AC2B917Cu, 209518 },
+        { { written("small.webp"), "--frames", "0-2,250,500-502,700", "--scale", "0.37", "--fps", "24" }, 0x4A765207D42DA0D2u, 142344 },
+    };
+    auto check = [&](Case const& c) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Result r = movie(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string bytes = c.args[0] == "-" ? r.out : slurp(c.args[0]);
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(fnv1a(bytes), c.hash);
+    };
+    for (Case const& c : streams)
+        check(c);
+    if (WebPGetEncoderVersion() != 0x010204)
+        GTEST_SKIP() << "the WebP hashes are those of libwebp 1.2.4's encoder";
+    for (Case const& c : webp)
+        check(c);
 }
 
 // The tool as a user runs it: the movie's frames are the very pictures `frames` writes,

@@ -7,12 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,9 +72,145 @@ protected:
         m_pictures.write("vuetresbeaumodele2.bmp", test_support::solid_bmp24(4, 3, 30, 40, 250));
     }
 
+    void with_default_pictures()
+    {
+        for (char const* name : { "VHstatueliberte3.bmp", "vuetresbeaumodele2.bmp" })
+            std::filesystem::copy_file(std::filesystem::path(VARNHOLM_ASSETS_DIR) / name, m_pictures.path() / name);
+    }
+
+    // Every file the tools write, each into `folder`, which has no room for it: each command
+    // fails saying why in one line, and the file it would have replaced is as it was, alone
+    // in the folder.
+    void expect_full_folder_to_keep_its_files(std::filesystem::path const& folder, Shell const& shell, std::string const& reason)
+    {
+        with_default_pictures();
+        struct Case {
+            char const* who;
+            std::string arguments;
+            char const* name;
+        };
+        std::string const to = "'" + folder.string() + "'";
+        Case const cases[] {
+            { "frames", "frames --frames 0 --out " + to, "frame-000.png" },
+            { "decode", "decode vuetresbeaumodele2.bmp " + to + "/model.png", "model.png" },
+            { "movie", "movie --frames 0-1 " + to + "/fly-in.webp", "fly-in.webp" },
+            { "movie", "movie --frames 0 " + to + "/fly-in.y4m", "fly-in.y4m" },
+        };
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.arguments);
+            std::filesystem::path const output = folder / c.name;
+            std::ofstream(output) << "the file before";
+            Result r = run_tool(m_pictures.path(), c.arguments, shell);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "varnholm-render " + std::string(c.who) + ": cannot write " + output.string() + ": " + reason + "\n");
+            EXPECT_EQ(slurp(output), "the file before");
+            EXPECT_EQ(names_in(folder), std::vector<std::string> { c.name });
+            std::filesystem::remove(output);
+        }
+    }
+
+    static std::vector<std::string> names_in(std::filesystem::path const& folder)
+    {
+        std::vector<std::string> names;
+        for (auto const& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TempDir m_pictures;
     TempDir m_elsewhere;
     TempDir m_capture;
+};
+
+// A small tmpfs mounted for a test, where the system lets the test mount one.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(std::filesystem::path folder)
+        : m_folder(std::move(folder))
+    {
+        std::filesystem::create_directory(m_folder);
+        m_mounted = ::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") == 0;
+        m_error = m_mounted ? 0 : errno;
+    }
+    ~SmallTmpfs()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(SmallTmpfs const&) = delete;
+    SmallTmpfs& operator=(SmallTmpfs const&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+    std::filesystem::path const& folder() const { return m_folder; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted;
+    int m_error;
+};
+
+// The tool started directly, with the signals a shell's background job would have ignored
+// set back to their defaults; killed and reaped if the test leaves it running.
+class ToolProcess {
+public:
+    ToolProcess(std::vector<std::string> args, std::filesystem::path const& standard_error)
+    {
+        args.insert(args.begin(), VARNHOLM_RENDER);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, standard_error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults, none;
+        sigemptyset(&defaults);
+        for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+            sigaddset(&defaults, signal);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&m_pid, VARNHOLM_RENDER, &actions, &attributes, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ToolProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            wait();
+        }
+    }
+    ToolProcess(ToolProcess const&) = delete;
+    ToolProcess& operator=(ToolProcess const&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    // Whether it has not ended yet; an ended one stays to be reaped by wait().
+    bool running() const
+    {
+        siginfo_t info {};
+        return m_pid > 0 && ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+    void send(int signal) const { ::kill(m_pid, signal); }
+
+    // The raw status from waitpid.
+    int wait()
+    {
+        int raw = 0;
+        ::waitpid(m_pid, &raw, 0);
+        m_pid = -1;
+        return raw;
+    }
+
+private:
+    pid_t m_pid { -1 };
 };
 
 constexpr char usage[] = "usage: varnholm-render trace [--frames LIST] [--dir DIR]\n"
@@ -215,6 +362,82 @@ TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
     EXPECT_EQ(trace.err,
         "varnholm-render trace: frame 0: cannot load " + (m_elsewhere.path() / "VHstatueliberte3.bmp").string()
             + ": Cannot allocate memory\n");
+}
+
+// A full disk, or one that would be full once the file is written: nothing is replaced.
+TEST_F(RenderTool, AFullFileSystemKeepsTheFilesThatWereThere)
+{
+    SmallTmpfs tmpfs(m_elsewhere.path() / "tmpfs");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(tmpfs.error()) << "); the file-size limit test stands in for it";
+    expect_full_folder_to_keep_its_files(tmpfs.folder(), {}, "No space left on device");
+}
+
+TEST_F(RenderTool, AFileSizeLimitKeepsTheFilesThatWereThere)
+{
+    // 16 blocks of 512 or 1024 bytes, as the shell counts them: less than any of the files.
+    expect_full_folder_to_keep_its_files(m_elsewhere.path(), Shell::after("ulimit -f 16"), "File too large");
+}
+
+TEST_F(RenderTool, AnInterruptedMovieLeavesTheFileBeforeIt)
+{
+    with_default_pictures();
+    struct Case {
+        int signal;
+        char const* signal_name;
+        char const* name;
+    };
+    Case const cases[] {
+        { SIGINT, "SIGINT", "fly-in.webp" },
+        { SIGTERM, "SIGTERM", "fly-in.y4m" },
+        { SIGHUP, "SIGHUP", "fly-in.webp" },
+    };
+    std::uintmax_t const y4m_header_and_frame = 40 + 6 + 3 * 1024 * 768;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.signal_name);
+        std::filesystem::path const output = m_elsewhere.path() / c.name, err = m_capture.path() / "tool.err";
+        std::ofstream(output) << "the movie before";
+        ToolProcess tool({ "movie", "--dir", m_pictures.path().string(), output.string() }, err);
+        ASSERT_TRUE(tool.started());
+        // Under way once its temporary file is there and, for a stream, holds a frame; a
+        // WebP file is written only at the end.
+        bool webp = output.extension() == ".webp";
+        auto under_way = [&] {
+            for (auto const& entry : std::filesystem::directory_iterator(m_elsewhere.path())) {
+                std::error_code ignored;
+                if (entry.path() != output && (webp || entry.file_size(ignored) >= y4m_header_and_frame))
+                    return true;
+            }
+            return false;
+        };
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!under_way() && tool.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(under_way()) << "the movie never got under way: " << slurp(err);
+        tool.send(c.signal);
+        int raw = tool.wait();
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << "exit status " << (WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+        EXPECT_EQ(slurp(err), "varnholm-render movie: interrupted by " + std::string(c.signal_name) + ", nothing written to " + output.string() + "\n");
+        EXPECT_EQ(names_in(m_elsewhere.path()), std::vector<std::string> { c.name });
+        EXPECT_EQ(slurp(output), "the movie before");
+        std::filesystem::remove(output);
+    }
+}
+
+// `movie - | head -c 100`: the tool ends as other tools do when their reader goes, by
+// SIGPIPE and without a word, also where it was started with SIGPIPE ignored.
+TEST_F(RenderTool, AClosedReaderEndsTheStreamQuietly)
+{
+    with_pictures();
+    std::filesystem::path const status = m_capture.path() / "status", err = m_capture.path() / "tool.err";
+    for (std::string inherited : { "", "trap '' PIPE; " }) {
+        SCOPED_TRACE(inherited);
+        std::string command = inherited + "('" VARNHOLM_RENDER "' movie - --dir '" + m_pictures.path().string() + "' 2>'" + err.string()
+            + "'; echo $? >'" + status.string() + "') | head -c 100 >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(status), std::to_string(128 + SIGPIPE) + "\n");
+        EXPECT_EQ(slurp(err), "");
+    }
 }
 
 }

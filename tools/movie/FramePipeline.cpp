@@ -3,9 +3,11 @@
 #include "BoxFilter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 
 namespace movie {
@@ -81,6 +83,7 @@ void Pipeline::work()
     bool in_slot = m_stages.uses_previous;
     gfx::PixelBuffer canvas(shrinks || !in_slot ? m_source.width : 0, shrinks || !in_slot ? m_source.height : 0, m_source.fill);
     gfx::PixelBuffer shrunk(shrinks && !in_slot ? m_filter.width() : 0, shrinks && !in_slot ? m_filter.height() : 0);
+    Encoder encode; // made with the worker's first frame, where its failure is that frame's
     std::unique_lock lock(m_mutex);
     for (;;) {
         std::size_t k = m_next++;
@@ -123,7 +126,9 @@ void Pipeline::work()
         if (!mine.failure) {
             lock.unlock();
             try {
-                m_stages.encode(*frame, previous ? &previous->pixels : nullptr, mine.frame);
+                if (!encode)
+                    encode = m_stages.make_encoder();
+                encode(*frame, previous ? &previous->pixels : nullptr, mine.frame);
             } catch (...) {
                 mine.failure = std::current_exception();
             }
@@ -179,9 +184,30 @@ std::size_t run_pipeline(FrameSource const& source, int width, int height, std::
 {
     if (numbers.empty())
         return 0;
-    std::size_t workers = threads > 0 ? std::size_t(threads) : std::max(1u, std::thread::hardware_concurrency());
+    std::size_t workers = std::size_t(threads > 0 ? threads : available_processors());
     workers = std::min(workers, numbers.size());
     return Pipeline(source, width, height, numbers, stages, workers).run();
+}
+
+int available_processors()
+{
+    // A mask for more processors than cpu_set_t holds is refused with EINVAL: grow it.
+    for (int size = CPU_SETSIZE; size <= (1 << 20); size *= 2) {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (!set)
+            break;
+        std::size_t bytes = CPU_ALLOC_SIZE(size);
+        if (::sched_getaffinity(0, bytes, set) == 0) {
+            int count = CPU_COUNT_S(bytes, set);
+            CPU_FREE(set);
+            return std::max(count, 1);
+        }
+        int error = errno;
+        CPU_FREE(set);
+        if (error != EINVAL)
+            break;
+    }
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }

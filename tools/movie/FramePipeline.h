@@ -31,11 +31,15 @@ struct EncodedFrame {
     std::vector<std::uint8_t> bytes;
 };
 
+// Encodes `frame` (at the movie's size), given the movie's previous frame, or null for the
+// first, setting the area and the bytes of the EncodedFrame.
+using Encoder = std::function<void(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame&)>;
+
 struct PipelineStages {
-    // On a worker thread: encodes `frame` (at the movie's size), given the movie's previous
-    // frame, or null for the first, setting the area and the bytes of the EncodedFrame.
-    std::function<void(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame&)> encode;
-    // Whether `encode` looks at the previous frame; if not, it is always given null, and
+    // Makes the encoder of one worker, on its thread. Each worker's frames go through its
+    // own encoder one at a time, so that it may keep its buffers from one to the next.
+    std::function<Encoder()> make_encoder;
+    // Whether the encoder looks at the previous frame; if not, it is always given null, and
     // frames need not be kept for it.
     bool uses_previous { true };
     // On the calling thread, frame by frame in the movie's order.
@@ -46,7 +50,12 @@ struct PipelineStages {
 // to width x height, encodes them and hands each to `consume` in order. A frame whose load
 // failed is the movie's last. Only a few frames are in flight at a time, so memory does not
 // grow with the movie. An exception from any stage stops the workers and leaves through
-// this call. `threads` 0 means one worker per processor. Returns the frames consumed.
+// this call. `threads` 0 means one worker per available processor. Returns the frames
+// consumed.
 std::size_t run_pipeline(FrameSource const& source, int width, int height, std::span<int const> numbers, PipelineStages const& stages, int threads = 0);
+
+// The processors this process may run on: those of its affinity mask (taskset, a
+// container's CPU set), which may be fewer than the machine has; at least 1.
+int available_processors();
 
 }

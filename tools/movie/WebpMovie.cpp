@@ -4,8 +4,9 @@
 #include <webp/mux.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <malloc.h>
+#include <new>
 #include <stdexcept>
 
 namespace movie {
@@ -39,15 +40,18 @@ bool rows_equal(gfx::PixelBuffer const& a, gfx::PixelBuffer const& b, int y)
     return std::memcmp(a.row(y), b.row(y), std::size_t(a.width()) * sizeof(gfx::Pixel)) == 0;
 }
 
-struct PictureOwner {
-    WebPPicture picture;
-    ~PictureOwner() { WebPPictureFree(&picture); }
-};
-
-struct MemoryWriterOwner {
-    WebPMemoryWriter writer;
-    ~MemoryWriterOwner() { WebPMemoryWriterClear(&writer); }
-};
+// libwebp's writer, appending to the frame's bytes; those keep their storage from the
+// frame the slot held before.
+int append_to_bytes(std::uint8_t const* data, std::size_t size, WebPPicture const* picture)
+{
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(picture->custom_ptr);
+    try {
+        bytes->insert(bytes->end(), data, data + size);
+    } catch (std::bad_alloc const&) {
+        return 0;
+    }
+    return 1;
+}
 
 }
 
@@ -71,42 +75,77 @@ gfx::IntRect changed_area(gfx::PixelBuffer const& frame, gfx::PixelBuffer const&
     return { left & ~1, top & ~1, right, bottom };
 }
 
-void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out)
+struct WebpFrameEncoder::Settings {
+    WebPConfig config;
+};
+
+WebpFrameEncoder::WebpFrameEncoder()
+    : m_settings(std::make_unique<Settings>())
+{
+    WebPConfig& config = m_settings->config;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, lossless_level))
+        throw std::runtime_error("libwebp refuses the lossless settings");
+    config.exact = 1;
+}
+
+WebpFrameEncoder::~WebpFrameEncoder() = default;
+
+void WebpFrameEncoder::encode(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out)
 {
     out.area = previous ? changed_area(frame, *previous) : gfx::IntRect { 0, 0, frame.width(), frame.height() };
     out.bytes.clear();
     if (out.area.is_empty())
         return;
 
-    WebPConfig config;
-    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, lossless_level))
-        throw std::runtime_error("libwebp refuses the lossless settings");
-    config.exact = 1;
-
-    PictureOwner owner;
-    WebPPicture& picture = owner.picture;
-    if (!WebPPictureInit(&picture))
-        throw std::runtime_error("libwebp version mismatch");
-    picture.use_argb = 1;
-    picture.width = out.area.width();
-    picture.height = out.area.height();
-    if (!WebPPictureAlloc(&picture))
-        throw std::runtime_error("out of memory encoding frame " + std::to_string(out.number));
+    int width = out.area.width(), height = out.area.height();
+    // Rows one after another, as in a picture libwebp allocates; never more than a frame,
+    // so that the storage is soon only reused.
+    m_argb.resize(std::size_t(width) * std::size_t(height));
     // Canvas pixels are 0x00RRGGBB and libwebp's 0xAARRGGBB: the same with alpha added.
-    for (int y = 0; y < picture.height; ++y) {
+    for (int y = 0; y < height; ++y) {
         gfx::Pixel const* in = frame.row(out.area.top + y) + out.area.left;
-        std::uint32_t* argb = picture.argb + std::ptrdiff_t(y) * picture.argb_stride;
-        for (int x = 0; x < picture.width; ++x)
+        std::uint32_t* argb = m_argb.data() + std::ptrdiff_t(y) * width;
+        for (int x = 0; x < width; ++x)
             argb[x] = 0xFF000000u | in[x];
     }
 
-    MemoryWriterOwner writer;
-    WebPMemoryWriterInit(&writer.writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer.writer;
-    if (!WebPEncode(&config, &picture))
-        throw std::runtime_error("libwebp cannot encode frame " + std::to_string(out.number) + " (error " + std::to_string(int(picture.error_code)) + ")");
-    out.bytes.assign(writer.writer.mem, writer.writer.mem + writer.writer.size);
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture))
+        throw std::runtime_error("libwebp version mismatch");
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    // Pixels libwebp did not allocate, which WebPPictureFree leaves alone.
+    picture.argb = m_argb.data();
+    picture.argb_stride = width;
+    picture.writer = append_to_bytes;
+    picture.custom_ptr = &out.bytes;
+    bool encoded = WebPEncode(&m_settings->config, &picture);
+    WebPEncodingError error = picture.error_code;
+    WebPPictureFree(&picture);
+    if (!encoded)
+        throw std::runtime_error("libwebp cannot encode frame " + std::to_string(out.number) + " (error " + std::to_string(int(error)) + ")");
+}
+
+Encoder WebpFrameEncoder::for_worker()
+{
+    auto encoder = std::make_shared<WebpFrameEncoder>();
+    return [encoder](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out) {
+        encoder->encode(frame, previous, out);
+    };
+}
+
+void keep_freed_blocks()
+{
+    // Blocks up to glibc's largest threshold come from its arenas rather than their own
+    // mappings, and an arena keeps 64 MiB free at its top before it gives any back.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out)
+{
+    WebpFrameEncoder().encode(frame, previous, out);
 }
 
 std::int64_t frame_start_ms(std::int64_t k, int fps)
@@ -167,7 +206,7 @@ void WebpMovie::push(Pending& frame)
     frame.count = 0;
 }
 
-int WebpMovie::write(std::FILE* file)
+void WebpMovie::write(std::ostream& out)
 {
     push(m_pending);
     WebPData data;
@@ -175,12 +214,8 @@ int WebpMovie::write(std::FILE* file)
     WebPMuxError error = WebPMuxAssemble(m_mux, &data);
     if (error != WEBP_MUX_OK)
         throw std::runtime_error("libwebp cannot assemble the animation (error " + std::to_string(int(error)) + ")");
-    int write_error = 0;
-    errno = 0;
-    if (std::fwrite(data.bytes, 1, data.size, file) != data.size || std::fflush(file) != 0)
-        write_error = errno != 0 ? errno : EIO;
+    out.write(reinterpret_cast<char const*>(data.bytes), std::streamsize(data.size));
     WebPDataClear(&data);
-    return write_error;
 }
 
 }

@@ -3,8 +3,10 @@
 #include "FramePipeline.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 struct WebPMux;
 
@@ -14,9 +16,37 @@ namespace movie {
 // and up to even coordinates, as WebP frame offsets must be; empty when they are equal.
 gfx::IntRect changed_area(gfx::PixelBuffer const& frame, gfx::PixelBuffer const& previous);
 
-// Encodes as a lossless still WebP picture the part of `frame` that differs from
-// `previous`, or the whole frame when there is no previous one; nothing when nothing
-// changed. Fits PipelineStages::encode. Throws std::runtime_error if libwebp fails.
+// Encodes frames as lossless still WebP pictures, one at a time. Its picture and settings
+// are kept from one frame to the next: a fresh picture for every frame costs an allocation
+// of megabytes and the page faults of filling it.
+class WebpFrameEncoder {
+public:
+    WebpFrameEncoder();
+    ~WebpFrameEncoder();
+    WebpFrameEncoder(WebpFrameEncoder const&) = delete;
+    WebpFrameEncoder& operator=(WebpFrameEncoder const&) = delete;
+
+    // The part of `frame` that differs from `previous`, or the whole frame when there is
+    // no previous one; nothing when nothing changed. Throws std::runtime_error if libwebp
+    // fails.
+    void encode(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out);
+
+    // For PipelineStages::make_encoder: an encoder of its own for each worker.
+    static Encoder for_worker();
+
+private:
+    struct Settings;
+    std::unique_ptr<Settings> m_settings;
+    std::vector<std::uint32_t> m_argb; // the picture's pixels, 0xAARRGGBB
+};
+
+// Makes glibc keep the blocks of megabytes a WebP encoder takes and frees for every frame,
+// on every worker, instead of handing them back to the kernel to be faulted in afresh for
+// the next frame: a tenth of a movie's time. Holds for the whole process; for the start of
+// main, before other threads.
+void keep_freed_blocks();
+
+// One frame with an encoder of its own: what WebpFrameEncoder::encode gives.
 void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out);
 
 // When frame k of a movie at `fps` frames a second starts, in milliseconds: round(k * 1000 /
@@ -38,9 +68,9 @@ public:
     // Throws std::runtime_error if libwebp fails.
     void add(EncodedFrame& frame);
 
-    // Assembles the file from the frames added so far and writes it to `file`. Returns the
-    // errno of a failed write, 0 on success; throws std::runtime_error if libwebp fails.
-    int write(std::FILE* file);
+    // Assembles the file from the frames added so far and writes it to `out`, whose state
+    // shows a failed write; throws std::runtime_error if libwebp fails.
+    void write(std::ostream& out);
 
 private:
     struct Pending {

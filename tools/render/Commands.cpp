@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "OutputFile.h"
+#include "Signals.h"
 
 #include <animation/PlayRun.h>
 #include <graphics/Error.h>
@@ -104,6 +105,7 @@ int run_command(Command const& command, std::span<std::string const> args, std::
     case Parsed::Run:
         break;
     }
+    set_signal_speaker(who);
     int status;
     try {
         status = command.run(parsed, out, err);

@@ -78,8 +78,9 @@ int run_frames(Arguments const& args, std::ostream& out, std::ostream& err);
 // `movie [--frames LIST] [--fps N] [--scale F] [--dir DIR] OUT`: the listed frames as an
 // animated lossless WebP (OUT.webp) or a YUV4MPEG2 stream (OUT.y4m, or - for `out`). A failed
 // picture load ends the movie with that frame as far as it was drawn, the movie so far
-// written whole, and status 1; so does an output that cannot be written, whose unfinished
-// file is removed.
+// written whole, and status 1; so does an output that cannot be written. Every file the
+// commands write appears whole or not at all: until it is complete, what its name held
+// stays as it was.
 int run_movie(Arguments const& args, std::ostream& out, std::ostream& err);
 // The most frames a second a movie takes: a few times what screens show.
 inline constexpr int movie_max_fps = 240;

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "PngFile.h"
 
 #include <graphics/Bitmap.h>
 #include <graphics/Error.h>
@@ -32,7 +33,7 @@ int run_decode(Arguments const& args, std::ostream& out, std::ostream& err)
     }
     auto rows = [&](int y) { return picture.row(y); };
     std::string problem = to_standard_output ? png::write_rgb(out, picture.width(), picture.height(), rows)
-                                             : png::write_rgb(output, picture.width(), picture.height(), rows);
+                                             : write_png_file(output, picture.width(), picture.height(), rows);
     if (!problem.empty()) {
         report(err, "decode") << problem << '\n';
         return 1;

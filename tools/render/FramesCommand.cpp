@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "PngFile.h"
 #include "Progress.h"
 #include "RunOptions.h"
 
@@ -8,7 +9,6 @@
 #include <graphics/Canvas.h>
 #include <graphics/Error.h>
 #include <graphics/SystemColors.h>
-#include <png/Png.h>
 
 #include <cstdio>
 #include <string>
@@ -42,7 +42,7 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
         canvas.flush();
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%03d.png", n);
-        std::string error = png::write_rgb(out_dir + name, buffer.width(), buffer.height(), [&](int y) { return buffer.row(y); });
+        std::string error = write_png_file(out_dir + name, buffer.width(), buffer.height(), [&](int y) { return buffer.row(y); });
         if (!error.empty())
             problem() << error << '\n';
         return error.empty();

@@ -2,6 +2,7 @@
 #include "OutputFile.h"
 #include "Progress.h"
 #include "RunOptions.h"
+#include "WholeFile.h"
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
@@ -15,18 +16,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -129,10 +124,6 @@ std::optional<Options> parse_movie_options(Arguments const& args, std::ostream& 
     return options;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // An output file that could not be written: "cannot write PATH: reason".
 class OutputFailed : public std::runtime_error {
 public:
@@ -171,55 +162,46 @@ struct Movie {
 
 // An output that cannot be made at all, like an output folder `frames` cannot write into,
 // is refused as the command line's fault.
-int cannot_create(std::string const& path, std::ostream& err)
+int cannot_create(std::string const& path, int error, std::ostream& err)
 {
-    report(err, "movie") << "cannot create " << path << ": " << std::strerror(errno) << '\n';
+    report(err, "movie") << "cannot create " << path << ": " << std::strerror(error) << '\n';
     return 2;
 }
 
 // Both writers throw OutputFailed or StandardOutputFailed when the output cannot be written.
+// A file is written whole or not at all: until the movie is complete, whatever its name
+// held stays as it was.
 int write_webp(Options const& options, Movie const& m, Outcome& outcome, std::ostream& err)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(options.out.c_str(), "wb"));
-    if (!file)
-        return cannot_create(options.out, err);
+    WholeFile file(options.out);
+    if (file.error() != 0)
+        return cannot_create(options.out, file.error(), err);
     movie::WebpMovie webp(m.width, m.height, options.fps);
     movie::PipelineStages stages;
-    stages.encode = movie::encode_webp_frame;
+    stages.make_encoder = movie::WebpFrameEncoder::for_worker;
     stages.consume = [&](movie::EncodedFrame& frame) {
         webp.add(frame);
         outcome.frame_written(frame);
     };
     movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
-    if (int error = webp.write(file.get()); error != 0)
+    webp.write(file.stream());
+    if (int error = file.commit(); error != 0)
         throw OutputFailed(options.out, std::strerror(error));
-    // Closing reports what a delayed write (NFS, a full quota) could not do.
-    if (std::fclose(file.release()) != 0)
-        throw OutputFailed(options.out, std::strerror(errno));
     return 0;
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ostream& out, std::ostream& err)
 {
     bool to_standard_output = options.out == "-";
-    FdCloser fd { -1 };
-    std::optional<OutputFile> file;
+    std::optional<WholeFile> file;
     if (!to_standard_output) {
-        fd.fd = ::open(options.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd.fd < 0)
-            return cannot_create(options.out, err);
-        file.emplace(fd.fd);
+        file.emplace(options.out);
+        if (file->error() != 0)
+            return cannot_create(options.out, file->error(), err);
     }
-    std::ostream& target = file ? *file : out;
+    std::ostream& target = file ? file->stream() : out;
+    if (auto* piped = dynamic_cast<OutputFile*>(&target))
+        piped->widen_pipe();
     auto failed = [&]() {
         if (to_standard_output)
             throw StandardOutputFailed {};
@@ -230,9 +212,11 @@ int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ost
         failed();
     movie::PipelineStages stages;
     stages.uses_previous = false;
-    stages.encode = [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& encoded) {
-        encoded.area = { 0, 0, frame.width(), frame.height() };
-        movie::Y4mStream::convert(frame, encoded.bytes);
+    stages.make_encoder = [] {
+        return [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& encoded) {
+            encoded.area = { 0, 0, frame.width(), frame.height() };
+            movie::Y4mStream::convert(frame, encoded.bytes);
+        };
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
         if (!stream.write_frame(frame.bytes))
@@ -241,15 +225,13 @@ int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ost
     };
     // The stream is bound by memory, not by the processors: past about eight workers their
     // canvases and frames crowd each other out of the cache, and every frame costs more.
-    int workers = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    int workers = std::min(8, movie::available_processors());
     movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages, workers);
     if (!target.flush())
         failed();
     if (file) {
-        file.reset();
-        int closing = ::close(std::exchange(fd.fd, -1));
-        if (closing != 0)
-            throw OutputFailed(options.out, std::strerror(errno));
+        if (int error = file->commit(); error != 0)
+            throw OutputFailed(options.out, std::strerror(error));
     }
     return 0;
 }
@@ -270,14 +252,9 @@ int run_movie(Arguments const& args, std::ostream& out, std::ostream& err)
     auto scaled = [&](int size) { return std::max(1, int(std::lround(size * options->scale))); };
     Movie m { headless_frames(options->run.pictures), scaled(animation::drawing_area_width), scaled(animation::drawing_area_height), numbers };
     Outcome outcome { Progress(err, numbers.size()), -1, {} };
-    // An unfinished file is no movie: what cannot be written whole is removed.
-    auto abandon = [&]() {
-        outcome.progress.finish();
-        if (options->out != "-") {
-            std::error_code ignored;
-            std::filesystem::remove(options->out, ignored);
-        }
-    };
+    // By the time this runs the file being written, if any, has gone with its WholeFile;
+    // what is left is to end the progress line before the message.
+    auto abandon = [&]() { outcome.progress.finish(); };
     int status = 0;
     try {
         status = options->format == Format::Webp ? write_webp(*options, m, outcome, err) : write_y4m(*options, m, outcome, out, err);

@@ -1,7 +1,10 @@
 #include "OutputFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render {
@@ -12,23 +15,28 @@ OutputFile::Buffer::Buffer(int fd)
     setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
 }
 
-bool OutputFile::Buffer::drain()
+bool OutputFile::Buffer::write_all(char const* bytes, std::size_t count)
 {
-    char const* next = pbase();
-    while (next < pptr()) {
-        ssize_t n = ::write(m_fd, next, std::size_t(pptr() - next));
+    while (count > 0) {
+        ssize_t n = ::write(m_fd, bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (m_error == 0)
                 m_error = n < 0 ? errno : EIO;
-            setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
             return false;
         }
-        next += n;
+        bytes += n;
+        count -= std::size_t(n);
     }
-    setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
     return true;
+}
+
+bool OutputFile::Buffer::drain()
+{
+    bool written = write_all(pbase(), std::size_t(pptr() - pbase()));
+    setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+    return written;
 }
 
 OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c)
@@ -40,6 +48,24 @@ OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c)
         pbump(1);
     }
     return traits_type::not_eof(c);
+}
+
+std::streamsize OutputFile::Buffer::xsputn(char const* bytes, std::streamsize count)
+{
+    if (count < epptr() - pptr()) {
+        std::memcpy(pptr(), bytes, std::size_t(count));
+        pbump(int(count));
+        return count;
+    }
+    if (!drain())
+        return 0;
+    if (count < epptr() - pptr()) {
+        std::memcpy(pptr(), bytes, std::size_t(count));
+        pbump(int(count));
+        return count;
+    }
+    // As large as the buffer or larger: copying it there first would only cut it up.
+    return write_all(bytes, std::size_t(count)) ? count : 0;
 }
 
 int OutputFile::Buffer::sync()
@@ -57,6 +83,27 @@ OutputFile::OutputFile(int fd)
 OutputFile::~OutputFile()
 {
     flush();
+}
+
+void OutputFile::widen_pipe()
+{
+    struct stat status;
+    if (::fstat(fd(), &status) != 0 || !S_ISFIFO(status.st_mode))
+        return;
+    int most = 1 << 20; // the kernel's default bound
+    if (std::FILE* bound = std::fopen("/proc/sys/fs/pipe-max-size", "re")) {
+        if (std::fscanf(bound, "%d", &most) != 1)
+            most = 1 << 20;
+        std::fclose(bound);
+    }
+    int now = ::fcntl(fd(), F_GETPIPE_SZ);
+    if (now < 0)
+        return;
+    // Past a user's share of pipe memory the kernel refuses (EPERM): try less.
+    for (int size = most; size > now; size /= 2) {
+        if (::fcntl(fd(), F_SETPIPE_SZ, size) >= 0)
+            return;
+    }
 }
 
 std::string write_failure(std::ostream const& out)

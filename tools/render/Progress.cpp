@@ -1,10 +1,17 @@
 #include "Progress.h"
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
 
 namespace render {
+
+namespace {
+
+std::atomic<bool> open_line { false };
+
+}
 
 Progress::Progress(std::ostream& err, std::size_t total)
     : m_err(err)
@@ -31,6 +38,12 @@ void Progress::finish()
     if (m_printed_done != m_done)
         print();
     m_err << '\n';
+    open_line = false;
+}
+
+bool Progress::line_open()
+{
+    return open_line;
 }
 
 void Progress::print()
@@ -41,6 +54,7 @@ void Progress::print()
     std::snprintf(line, sizeof line, "\rframe %d (%zu of %zu), %.1f s", m_last, m_done, m_total,
         std::chrono::duration<double>(m_printed - m_start).count());
     m_err << line << std::flush;
+    open_line = true;
 }
 
 }

@@ -20,6 +20,10 @@ public:
     // prompt starts on a new line. Nothing is shown after it.
     void finish();
 
+    // Whether a progress line is on the terminal unfinished, so that another line must
+    // start on a new one; for a thread other than the one showing it.
+    static bool line_open();
+
 private:
     void print();
 
