@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace gfx {
 
@@ -109,11 +111,34 @@ KnownPixels::Clears clears_in(Canvas::FillMode mode)
 
 }
 
+namespace {
+
+constexpr int row_padding = 16;
+
+// Sizes in 64 bits, refused where they do not fit: a count that wrapped in a 32-bit size_t
+// would give a buffer too short for its rows.
+std::ptrdiff_t padded_stride(int width)
+{
+    if (std::int64_t(width) + row_padding > std::numeric_limits<std::ptrdiff_t>::max())
+        throw std::length_error("pixel buffer too wide");
+    return std::ptrdiff_t(width) + row_padding;
+}
+
+std::size_t buffer_size(std::ptrdiff_t stride, int height)
+{
+    std::uint64_t const count = std::uint64_t(stride) * std::uint64_t(height);
+    if (count > std::vector<Pixel>().max_size())
+        throw std::length_error("pixel buffer too large");
+    return std::size_t(count);
+}
+
+}
+
 PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
     : m_width(std::max(width, 0))
     , m_height(std::max(height, 0))
-    , m_stride(m_width + 16)
-    , m_pixels(std::size_t(m_stride) * std::size_t(m_height), fill)
+    , m_stride(padded_stride(m_width))
+    , m_pixels(buffer_size(m_stride, m_height), fill)
 {
 }
 
