@@ -300,8 +300,9 @@ IntRect walk_line(OctantLine const& line, StepRange steps, PixelView target, Pix
     i64 px = x_major ? line.major0 + line.major_step * k0 : line.minor0 + line.minor_step * q;
     i64 py = x_major ? line.minor0 + line.minor_step * q : line.major0 + line.major_step * k0;
     std::ptrdiff_t stride = target.stride;
-    std::ptrdiff_t major_delta = x_major ? line.major_step : line.major_step * stride;
-    std::ptrdiff_t minor_delta = x_major ? line.minor_step * stride : line.minor_step;
+    auto const major_step = std::ptrdiff_t(line.major_step), minor_step = std::ptrdiff_t(line.minor_step); // 1 or -1
+    std::ptrdiff_t major_delta = x_major ? major_step : major_step * stride;
+    std::ptrdiff_t minor_delta = x_major ? minor_step * stride : minor_step;
     Pixel* p = target.row(int(py)) + px;
     IntRect first_pixel { std::int32_t(px), std::int32_t(py), std::int32_t(px + 1), std::int32_t(py + 1) };
     i64 minor_steps = 0;
