@@ -19,7 +19,7 @@ namespace animation {
 //
 // Only zero and normal numbers are held; the run never leaves them. What would leave them is
 // refused with std::domain_error: an infinity or NaN given, a division by zero, a result
-// beyond the normal range (magnitudes from 2^-16382 to below 2^16384, about 10^+-4932).
+// outside the normal range (magnitudes from 2^-16382 to below 2^16384, about 10^+-4932).
 class Extended {
 public:
     constexpr Extended() = default; // +0

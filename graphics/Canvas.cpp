@@ -109,10 +109,6 @@ KnownPixels::Clears clears_in(Canvas::FillMode mode)
     return mode == Canvas::FillMode::HoldBackClears ? KnownPixels::Clears::HeldBack : KnownPixels::Clears::Immediate;
 }
 
-}
-
-namespace {
-
 constexpr int row_padding = 16;
 
 // Sizes in 64 bits, refused where they do not fit: a count that wrapped in a 32-bit size_t
