@@ -4,8 +4,8 @@
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/PictureSource.h>
 #include <animation/PlayRun.h>
-#include <animation/Scene.h>
 #include <graphics/Bitmap.h>
 #include <graphics/Canvas.h>
 
@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -134,33 +135,33 @@ void BM_load_model_view(benchmark::State& state)
 }
 BENCHMARK(BM_load_model_view)->Unit(benchmark::kMicrosecond);
 
-// Every projection of a whole run, scene points and picture corners, with every depth
-// computed afresh: the arithmetic alone, without drawing.
-void BM_run_projections(benchmark::State& state)
+// A surface that draws nothing and pictures that load empty.
+class NoSurface final : public animation::DrawingSurface {
+public:
+    void set_pen_color(gfx::Color) override { }
+    void set_brush_color(gfx::Color) override { }
+    void move_to(std::int32_t, std::int32_t) override { }
+    void line_to(std::int32_t, std::int32_t) override { }
+    void rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { }
+    void draw(std::int32_t, std::int32_t, gfx::TBitmap const&) override { }
+    void stretch_draw(std::int32_t, std::int32_t, std::int32_t, std::int32_t, gfx::TBitmap const&) override { }
+};
+
+class NoPictures final : public animation::PictureSource {
+public:
+    void load(gfx::TBitmap&, std::string_view) const override { }
+};
+
+// The whole run without loading or drawing: its depths, and every point projected as the
+// frames project them. Against BM_whole_run, the arithmetic's share of a run.
+void BM_run_without_drawing(benchmark::State& state)
 {
-    auto const& table = animation::scene_table();
-    for (auto _ : state) {
-        std::int64_t sum = 0;
-        for (int n = 0; n < animation::frame_count; ++n) {
-            double d = animation::frame_depth(n);
-            for (animation::Building const& b : table) {
-                for (animation::WorldPoint p : b.front) {
-                    animation::ScreenPoint s = animation::project(p, d);
-                    sum += s.x + s.y;
-                }
-                if (b.side)
-                    for (animation::WorldPoint p : *b.side) {
-                        animation::ScreenPoint s = animation::project(p, d);
-                        sum += s.x + s.y;
-                    }
-            }
-            animation::ScreenPoint c = animation::project_picture_corner(animation::picture_half_width, -animation::picture_half_height, d);
-            sum += c.x + c.y;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    NoSurface surface;
+    NoPictures pictures;
+    for (auto _ : state)
+        animation::play(surface, pictures, [] { });
 }
-BENCHMARK(BM_run_projections)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_run_without_drawing)->Unit(benchmark::kMicrosecond);
 
 // The frame pause alone, for reading a windowed run's timings against.
 void BM_frame_pause(benchmark::State& state)
