@@ -89,7 +89,7 @@ constexpr std::uint64_t half = top_bit; // of the bits below the kept ones, left
 // or exactly half with the kept bits odd.
 constexpr bool rounds_up(std::uint64_t kept, std::uint64_t dropped)
 {
-    return dropped > half || (dropped == half && (kept & 1) != 0);
+    return (dropped > half) | ((dropped == half) & ((kept & 1) != 0));
 }
 
 }
@@ -133,13 +133,12 @@ constexpr Extended::Extended(double value)
 
 constexpr Extended Extended::rounded(bool negative, std::int32_t exponent, std::uint64_t high, std::uint64_t low)
 {
-    if (extended_detail::rounds_up(high, low)) {
-        ++high;
-        if (high == 0) {
-            high = extended_detail::top_bit;
-            ++exponent;
-        }
-    }
+    // Rounding up all ones carries out: 2^64 is 2^63 one place up.
+    bool const up = extended_detail::rounds_up(high, low);
+    high += up ? 1 : 0;
+    bool const carried = up && high == 0;
+    high |= carried ? extended_detail::top_bit : 0;
+    exponent += carried ? 1 : 0;
     if (exponent < 1 || exponent > max_biased_exponent)
         throw std::domain_error("extended result outside the normal range");
     return Extended(negative, exponent, high);
@@ -153,9 +152,9 @@ constexpr Extended operator*(Extended a, Extended b)
     // Both mantissas lie in [2^63, 2^64), their product in [2^126, 2^128).
     UInt128 const p = multiply(a.m_mantissa, b.m_mantissa);
     std::int32_t const exponent = a.m_exponent + b.m_exponent - Extended::exponent_bias;
-    if ((p.high & extended_detail::top_bit) != 0)
-        return Extended::rounded(negative, exponent + 1, p.high, p.low);
-    return Extended::rounded(negative, exponent, (p.high << 1) | (p.low >> 63), p.low << 1);
+    int const shift = int(~p.high >> 63); // 1 when the top bit is clear
+    std::uint64_t const high = (p.high << shift) | ((p.low >> 63) & std::uint64_t(shift));
+    return Extended::rounded(negative, exponent + 1 - shift, high, p.low << shift);
 }
 
 constexpr Extended operator/(Extended a, Extended b)
@@ -167,12 +166,9 @@ constexpr Extended operator/(Extended a, Extended b)
         return Extended(negative, 0, 0);
     // The dividend scaled so that the 64-bit quotient has its top bit set.
     std::uint64_t const ma = a.m_mantissa, mb = b.m_mantissa;
-    std::int32_t exponent = a.m_exponent - b.m_exponent + Extended::exponent_bias;
-    UInt128 n { ma >> 1, ma << 63 };
-    if (ma < mb) {
-        n = { ma, 0 };
-        --exponent;
-    }
+    int const shift = ma < mb ? 0 : 1;
+    std::int32_t const exponent = a.m_exponent - b.m_exponent + Extended::exponent_bias - 1 + shift;
+    UInt128 const n { ma >> shift, (ma << 63) & (0 - std::uint64_t(shift)) };
     QuotientRemainder const qr = divide(n, mb);
     // The remainder only tells below, at or above half; a tie cannot occur when both
     // operands have 64 bits, but the comparison is exact either way.
@@ -281,12 +277,14 @@ constexpr std::int64_t Extended::round_to_int64() const
     if (unbiased < -1)
         return 0; // below one half
     int const shift = 63 - unbiased; // 1 to 64
-    std::uint64_t magnitude = shift == 64 ? 0 : m_mantissa >> shift;
-    std::uint64_t const dropped = shift == 64 ? m_mantissa : m_mantissa << (64 - shift);
+    std::uint64_t magnitude = (m_mantissa >> (shift - 1)) >> 1; // in two steps: never a shift by 64
+    std::uint64_t const dropped = m_mantissa << (64 - shift);
     magnitude += extended_detail::rounds_up(magnitude, dropped) ? 1 : 0;
-    if (m_negative)
-        return magnitude == extended_detail::top_bit ? indefinite : -std::int64_t(magnitude);
-    return magnitude >= extended_detail::top_bit ? indefinite : std::int64_t(magnitude);
+    // -2^63 is the one magnitude of 2^63 in range, and it is the indefinite integer itself.
+    if (magnitude >= extended_detail::top_bit)
+        return indefinite;
+    std::int64_t const value = std::int64_t(magnitude);
+    return m_negative ? -value : value;
 }
 
 }
