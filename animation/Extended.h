@@ -20,6 +20,8 @@ namespace animation {
 // Only zero and normal numbers are held; the run never leaves them. What would leave them is
 // refused with std::domain_error: an infinity or NaN given, a division by zero, a result
 // outside the normal range (magnitudes from 2^-16382 to below 2^16384, about 10^+-4932).
+class ExtendedDivisor;
+
 class Extended {
 public:
     constexpr Extended() = default; // +0
@@ -56,6 +58,7 @@ public:
     friend constexpr Extended operator-(Extended a, Extended b) { return a + -b; }
     friend constexpr Extended operator*(Extended, Extended);
     friend constexpr Extended operator/(Extended, Extended);
+    friend constexpr Extended operator/(Extended, ExtendedDivisor const&);
 
     // The same encoding: +0 and -0 differ.
     friend constexpr bool operator==(Extended, Extended) = default;
@@ -74,10 +77,35 @@ private:
     // The exact value (high + low / 2^64) * 2^(exponent - bias - 63), high's top bit set and
     // any bits below `low` folded into its lowest bit, rounded to 64 bits.
     static constexpr Extended rounded(bool negative, std::int32_t exponent, std::uint64_t high, std::uint64_t low);
+    // The same, told whether to round up.
+    static constexpr Extended finished(bool negative, std::int32_t exponent, std::uint64_t high, bool up);
 
     bool m_negative { false };
     std::int32_t m_exponent { 0 };   // biased; 0 for zero
     std::uint64_t m_mantissa { 0 };  // top bit set, or 0 for zero
+};
+
+// A divisor prepared for many divisions: the reciprocal of its mantissa found once, each
+// quotient then takes two multiplications instead of a division. The same quotients as
+// dividing by the number itself.
+class ExtendedDivisor {
+public:
+    // Throws std::domain_error for zero.
+    constexpr explicit ExtendedDivisor(Extended value)
+        : m_value(value)
+    {
+        if (value.is_zero())
+            throw std::domain_error("extended division by zero");
+        m_reciprocal = reciprocal(value.mantissa());
+    }
+
+    constexpr Extended value() const { return m_value; }
+
+private:
+    friend constexpr Extended operator/(Extended, ExtendedDivisor const&);
+
+    Extended m_value;
+    std::uint64_t m_reciprocal { 0 };
 };
 
 namespace extended_detail {
@@ -133,8 +161,12 @@ constexpr Extended::Extended(double value)
 
 constexpr Extended Extended::rounded(bool negative, std::int32_t exponent, std::uint64_t high, std::uint64_t low)
 {
+    return finished(negative, exponent, high, extended_detail::rounds_up(high, low));
+}
+
+constexpr Extended Extended::finished(bool negative, std::int32_t exponent, std::uint64_t high, bool up)
+{
     // Rounding up all ones carries out: 2^64 is 2^63 one place up.
-    bool const up = extended_detail::rounds_up(high, low);
     high += up ? 1 : 0;
     bool const carried = up && high == 0;
     high |= carried ? extended_detail::top_bit : 0;
@@ -157,10 +189,9 @@ constexpr Extended operator*(Extended a, Extended b)
     return Extended::rounded(negative, exponent + 1 - shift, high, p.low << shift);
 }
 
-constexpr Extended operator/(Extended a, Extended b)
+constexpr Extended operator/(Extended a, ExtendedDivisor const& divisor)
 {
-    if (b.is_zero())
-        throw std::domain_error("extended division by zero");
+    Extended const b = divisor.m_value;
     bool const negative = a.m_negative != b.m_negative;
     if (a.is_zero())
         return Extended(negative, 0, 0);
@@ -169,16 +200,17 @@ constexpr Extended operator/(Extended a, Extended b)
     int const shift = ma < mb ? 0 : 1;
     std::int32_t const exponent = a.m_exponent - b.m_exponent + Extended::exponent_bias - 1 + shift;
     UInt128 const n { ma >> shift, (ma << 63) & (0 - std::uint64_t(shift)) };
-    QuotientRemainder const qr = divide(n, mb);
-    // The remainder only tells below, at or above half; a tie cannot occur when both
+    QuotientRemainder const qr = divide(n, mb, divisor.m_reciprocal);
+    // The remainder tells whether the rest is above half. A tie cannot occur when both
     // operands have 64 bits, but the comparison is exact either way.
-    std::uint64_t const r = qr.remainder;
-    std::uint64_t dropped = 0;
-    if (r != 0) {
-        std::uint64_t const rest = mb - r;
-        dropped = r < rest ? 1 : r == rest ? extended_detail::half : extended_detail::half + 1;
-    }
-    return Extended::rounded(negative, exponent, qr.quotient, dropped);
+    std::uint64_t const r = qr.remainder, rest = mb - r;
+    bool const up = (r > rest) | ((r == rest) & ((qr.quotient & 1) != 0));
+    return Extended::finished(negative, exponent, qr.quotient, up);
+}
+
+constexpr Extended operator/(Extended a, Extended b)
+{
+    return a / ExtendedDivisor(b);
 }
 
 constexpr Extended operator+(Extended a, Extended b)

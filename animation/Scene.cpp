@@ -23,7 +23,7 @@ constexpr std::array<Building, 6> buildings { {
 constexpr Extended focal = Extended(focal_length);
 
 // R(x * focal / depth), multiplied first, both steps rounded to the 64-bit mantissa.
-std::int32_t projected(double coordinate, Extended depth)
+std::int32_t projected(double coordinate, ExtendedDivisor const& depth)
 {
     return round_to_screen(Extended(coordinate) * focal / depth);
 }
@@ -43,14 +43,27 @@ std::int32_t round_to_screen(Extended value)
 
 ScreenPoint project(WorldPoint world, double depth)
 {
-    Extended const d(depth);
-    return { projected(world.x, d) + screen_centre_x, projected(world.y, d) + screen_centre_y };
+    return Projection(depth).point(world);
 }
 
 ScreenPoint project_picture_corner(float px, float py, double depth)
 {
-    Extended const d(depth);
-    return { round_to_screen(Extended(px) / d) + screen_centre_x, round_to_screen(Extended(py) / d) + screen_centre_y };
+    return Projection(depth).picture_corner(px, py);
+}
+
+Projection::Projection(double depth)
+    : m_depth(Extended(depth))
+{
+}
+
+ScreenPoint Projection::point(WorldPoint world) const
+{
+    return { projected(world.x, m_depth) + screen_centre_x, projected(world.y, m_depth) + screen_centre_y };
+}
+
+ScreenPoint Projection::picture_corner(float px, float py) const
+{
+    return { round_to_screen(Extended(px) / m_depth) + screen_centre_x, round_to_screen(Extended(py) / m_depth) + screen_centre_y };
 }
 
 }

@@ -46,4 +46,17 @@ ScreenPoint project(WorldPoint world, double depth);
 // A corner of the model view picture: R(corner / depth) + centre, with no focal length.
 ScreenPoint project_picture_corner(float px, float py, double depth);
 
+// Both at one depth, its divisor prepared once for the many points of a frame; the same
+// points as the functions above.
+class Projection {
+public:
+    explicit Projection(double depth);
+
+    ScreenPoint point(WorldPoint world) const;
+    ScreenPoint picture_corner(float px, float py) const;
+
+private:
+    ExtendedDivisor m_depth;
+};
+
 }

@@ -91,4 +91,32 @@ constexpr UInt128 multiply(std::uint64_t a, std::uint64_t b) { return portable_m
 constexpr QuotientRemainder divide(UInt128 n, std::uint64_t d) { return portable_divide(n, d); }
 #endif
 
+// For many divisions by one d with its top bit set: v = floor((2^128 - 1) / d) - 2^64, found
+// once by a long division.
+constexpr std::uint64_t reciprocal(std::uint64_t d)
+{
+    return divide({ ~d, ~std::uint64_t(0) }, d).quotient;
+}
+
+// n / d for n.high < d, d's top bit set and v its reciprocal, in multiplications: the high
+// half of n (1 + v / 2^64) estimates the quotient, and one correction either way makes it
+// exact (Moeller and Granlund, division by invariant integers).
+constexpr QuotientRemainder divide(UInt128 n, std::uint64_t d, std::uint64_t v)
+{
+    UInt128 q = multiply(v, n.high);
+    std::uint64_t const low = q.low + n.low;
+    q.high += n.high + (low < q.low ? 1 : 0) + 1;
+    q.low = low;
+    std::uint64_t r = n.low - q.high * d;
+    // One too large about half the time, so without a branch.
+    std::uint64_t const over = 0 - std::uint64_t(r > q.low ? 1 : 0);
+    q.high += over;
+    r += over & d;
+    if (r >= d) { // rarely
+        ++q.high;
+        r -= d;
+    }
+    return { q.high, r };
+}
+
 }

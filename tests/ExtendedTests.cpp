@@ -64,7 +64,12 @@ TEST(UInt128, ProductsAndQuotientsAtTheEdges)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.d);
         EXPECT_EQ(animation::portable_divide(c.n, c.d), c.expected);
+        if ((c.d & top) != 0) {
+            EXPECT_EQ(animation::divide(c.n, c.d, animation::reciprocal(c.d)), c.expected);
+        }
     }
+    EXPECT_EQ(animation::reciprocal(top), all);
+    EXPECT_EQ(animation::reciprocal(all), 1u);
 }
 
 // Random operands of every length, so that the divisor's normalising shift and the digit
@@ -85,6 +90,12 @@ TEST(UInt128, PortableFormsUndoEachOtherAndMatchTheCompilers)
         if (qr.quotient != a || qr.remainder != r) {
             ++mismatches;
             ADD_FAILURE() << std::hex << a << " * " << b << " + " << r << " gave back " << qr.quotient << ", " << qr.remainder;
+        }
+        std::uint64_t normalised = b | top;
+        UInt128 n_below { rng() % normalised, rng() };
+        if (animation::divide(n_below, normalised, animation::reciprocal(normalised)) != animation::portable_divide(n_below, normalised)) {
+            ++mismatches;
+            ADD_FAILURE() << std::hex << n_below.high << ':' << n_below.low << " / " << normalised << " by its reciprocal";
         }
 #if defined(__SIZEOF_INT128__)
         if (p != animation::native_multiply(a, b)) {
