@@ -1,7 +1,5 @@
 #include "Scene.h"
 
-#include <cmath>
-
 namespace animation {
 
 namespace {
@@ -22,11 +20,12 @@ constexpr std::array<Building, 6> buildings { {
         std::array<WorldPoint, 2> { { { -5100, 1800 }, { -5100, -2750 } } } },
 } };
 
-// x * focal / depth, multiplied first, both steps rounded to the 64-bit mantissa.
-long double scaled(double coordinate, double depth)
+constexpr Extended focal = Extended(focal_length);
+
+// R(x * focal / depth), multiplied first, both steps rounded to the 64-bit mantissa.
+std::int32_t projected(double coordinate, ExtendedDivisor const& depth)
 {
-    long double product = static_cast<long double>(coordinate) * static_cast<long double>(focal_length);
-    return product / static_cast<long double>(depth);
+    return round_to_screen(Extended(coordinate) * focal / depth);
 }
 
 }
@@ -36,24 +35,35 @@ std::array<Building, 6> const& scene_table()
     return buildings;
 }
 
-std::int32_t round_to_screen(long double value)
+std::int32_t round_to_screen(Extended value)
 {
-    // llrint rounds in the current mode, which is to nearest with ties to even; the
-    // narrowing keeps the low 32 bits, as storing the low word of the 64-bit result does.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llrint(value))));
+    // The narrowing keeps the low 32 bits, as reading the low word of the 64-bit result does.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value.round_to_int64())));
 }
 
 ScreenPoint project(WorldPoint world, double depth)
 {
-    return { round_to_screen(scaled(world.x, depth)) + screen_centre_x,
-        round_to_screen(scaled(world.y, depth)) + screen_centre_y };
+    return Projection(depth).point(world);
 }
 
 ScreenPoint project_picture_corner(float px, float py, double depth)
 {
-    long double d = depth;
-    return { round_to_screen(static_cast<long double>(px) / d) + screen_centre_x,
-        round_to_screen(static_cast<long double>(py) / d) + screen_centre_y };
+    return Projection(depth).picture_corner(px, py);
+}
+
+Projection::Projection(double depth)
+    : m_depth(Extended(depth))
+{
+}
+
+ScreenPoint Projection::point(WorldPoint world) const
+{
+    return { projected(world.x, m_depth) + screen_centre_x, projected(world.y, m_depth) + screen_centre_y };
+}
+
+ScreenPoint Projection::picture_corner(float px, float py) const
+{
+    return { round_to_screen(Extended(px) / m_depth) + screen_centre_x, round_to_screen(Extended(py) / m_depth) + screen_centre_y };
 }
 
 }

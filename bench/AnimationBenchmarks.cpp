@@ -4,6 +4,7 @@
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/PictureSource.h>
 #include <animation/PlayRun.h>
 #include <graphics/Bitmap.h>
 #include <graphics/Canvas.h>
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,6 +134,34 @@ void BM_load_model_view(benchmark::State& state)
     load(state, animation::model_view_file_name);
 }
 BENCHMARK(BM_load_model_view)->Unit(benchmark::kMicrosecond);
+
+// A surface that draws nothing and pictures that load empty.
+class NoSurface final : public animation::DrawingSurface {
+public:
+    void set_pen_color(gfx::Color) override { }
+    void set_brush_color(gfx::Color) override { }
+    void move_to(std::int32_t, std::int32_t) override { }
+    void line_to(std::int32_t, std::int32_t) override { }
+    void rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { }
+    void draw(std::int32_t, std::int32_t, gfx::TBitmap const&) override { }
+    void stretch_draw(std::int32_t, std::int32_t, std::int32_t, std::int32_t, gfx::TBitmap const&) override { }
+};
+
+class NoPictures final : public animation::PictureSource {
+public:
+    void load(gfx::TBitmap&, std::string_view) const override { }
+};
+
+// The whole run without loading or drawing: its depths, and every point projected as the
+// frames project them. Against BM_whole_run, the arithmetic's share of a run.
+void BM_run_without_drawing(benchmark::State& state)
+{
+    NoSurface surface;
+    NoPictures pictures;
+    for (auto _ : state)
+        animation::play(surface, pictures, [] { });
+}
+BENCHMARK(BM_run_without_drawing)->Unit(benchmark::kMicrosecond);
 
 // The frame pause alone, for reading a windowed run's timings against.
 void BM_frame_pause(benchmark::State& state)
