@@ -187,12 +187,9 @@ void BM_movie_webp(benchmark::State& state)
 }
 BENCHMARK(BM_movie_webp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// For comparison: every frame encoded whole with the same settings, as a movie without
-// the differences between frames would hold them; `total_MB` is their size together.
-void BM_webp_whole_frames(benchmark::State& state)
+// The run's frames drawn with the default pictures, each on its own.
+movie::FrameSource default_picture_frames()
 {
-    if (!have_assets(state))
-        return;
     movie::FrameSource source;
     source.width = width;
     source.height = height;
@@ -202,8 +199,24 @@ void BM_webp_whole_frames(benchmark::State& state)
         animation::draw_frame(surface, assets, n);
         return std::string();
     };
+    return source;
+}
+
+std::vector<int> every_frame()
+{
     std::vector<int> numbers(animation::frame_count);
     std::iota(numbers.begin(), numbers.end(), 0);
+    return numbers;
+}
+
+// For comparison: every frame encoded whole with the same settings, as a movie without
+// the differences between frames would hold them; `total_MB` is their size together.
+void BM_webp_whole_frames(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    movie::FrameSource const source = default_picture_frames();
+    std::vector<int> const numbers = every_frame();
     std::int64_t total = 0;
     movie::PipelineStages stages;
     stages.make_encoder = [] {
@@ -235,17 +248,8 @@ int encode_the_run(Encoding encoding)
 {
     if (encoding == Encoding::KeptBlocks)
         movie::keep_freed_blocks();
-    movie::FrameSource source;
-    source.width = width;
-    source.height = height;
-    source.draw = [](int n, gfx::PixelBuffer& pixels) {
-        gfx::Canvas canvas(pixels.view());
-        animation::CanvasSurface surface(canvas);
-        animation::draw_frame(surface, assets, n);
-        return std::string();
-    };
-    std::vector<int> numbers(animation::frame_count);
-    std::iota(numbers.begin(), numbers.end(), 0);
+    movie::FrameSource const source = default_picture_frames();
+    std::vector<int> const numbers = every_frame();
     movie::PipelineStages stages;
     if (encoding == Encoding::FreshEncoders)
         stages.make_encoder = [] { return movie::Encoder(movie::encode_webp_frame); };
