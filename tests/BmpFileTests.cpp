@@ -1,6 +1,7 @@
 #include "support/BmpBuilder.h"
 #include "support/MalformedBmps.h"
 #include "support/PictureMatchers.h"
+#include "support/ProcessUsage.h"
 #include "support/TempDir.h"
 
 #include <graphics/Bitmap.h>
@@ -335,6 +336,8 @@ TEST(BmpFile, PixelsFarIntoAHugeFileAreReadOnTheirOwn)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
 #else
+    if (!test_support::address_space_limits_hold())
+        GTEST_SKIP() << "address-space limits do not hold here (a user-mode emulator accepts them and applies none)";
     // Exit codes: 2 out of memory, 1 wrong pixels.
     EXPECT_EXIT(load_with_little_memory(far), testing::ExitedWithCode(0), "");
 #endif
