@@ -22,17 +22,20 @@ double opening_depth(std::int32_t i)
 
 double approach_depth(std::int32_t j)
 {
-    long double sum = static_cast<long double>(j) * approach_step + static_cast<long double>(approach_offset);
-    double t = static_cast<double>(sum);
-    long double difference = static_cast<long double>(approach_base) - static_cast<long double>(t);
-    return static_cast<double>(difference);
+    double t = (Extended(j) * approach_step + Extended(approach_offset)).to_double();
+    return (Extended(approach_base) - Extended(t)).to_double();
 }
 
 void frame_pause()
 {
-    // The empty asm takes the counter as an operand, so the loop must really count down.
+    // The loop must really count down, though nothing reads the counter: an empty asm that
+    // takes it as an operand, or, where asm operands are not to be had, a volatile counter.
+#if defined(__GNUC__) && !defined(__wasm__)
     for (std::int32_t n = frame_pause_count; n != 0; --n)
         asm volatile("" : "+r"(n));
+#else
+    for (std::int32_t volatile n = frame_pause_count; n != 0; n = n - 1) { }
+#endif
 }
 
 void play(DrawingSurface& surface, PictureSource const& pictures, FramePause const& pause)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrawingSurface.h"
+#include "Extended.h"
 #include "PictureSource.h"
 
 #include <cstdint>
@@ -13,8 +14,8 @@ inline constexpr int approach_frame_count = 200;
 inline constexpr int frame_count = opening_frame_count + approach_frame_count;
 inline constexpr std::int32_t frame_pause_count = 1'000'000;
 
-// 2.45 as the extended value nearest to it (exponent 0x4000, mantissa 0x9CCCCCCCCCCCCCCD).
-inline constexpr long double approach_step = 2.45L;
+// 2.45 as the extended value nearest to it.
+inline constexpr Extended approach_step = Extended::from_fields(false, 0x4000, 0x9CCCCCCCCCCCCCCD);
 
 // Opening frame i is 0..500, approach frame j is 1..200.
 double opening_depth(std::int32_t i);

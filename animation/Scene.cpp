@@ -1,7 +1,5 @@
 #include "Scene.h"
 
-#include <cmath>
-
 namespace animation {
 
 namespace {
@@ -23,10 +21,9 @@ constexpr std::array<Building, 6> buildings { {
 } };
 
 // x * focal / depth, multiplied first, both steps rounded to the 64-bit mantissa.
-long double scaled(double coordinate, double depth)
+Extended scaled(double coordinate, double depth)
 {
-    long double product = static_cast<long double>(coordinate) * static_cast<long double>(focal_length);
-    return product / static_cast<long double>(depth);
+    return Extended(coordinate) * Extended(focal_length) / Extended(depth);
 }
 
 }
@@ -36,11 +33,10 @@ std::array<Building, 6> const& scene_table()
     return buildings;
 }
 
-std::int32_t round_to_screen(long double value)
+std::int32_t round_to_screen(Extended value)
 {
-    // llrint rounds in the current mode, which is to nearest with ties to even; the
-    // narrowing keeps the low 32 bits, as storing the low word of the 64-bit result does.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llrint(value))));
+    // The narrowing keeps the low 32 bits, as reading the low word of the 64-bit result does.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value.round_to_int64())));
 }
 
 ScreenPoint project(WorldPoint world, double depth)
@@ -51,9 +47,8 @@ ScreenPoint project(WorldPoint world, double depth)
 
 ScreenPoint project_picture_corner(float px, float py, double depth)
 {
-    long double d = depth;
-    return { round_to_screen(static_cast<long double>(px) / d) + screen_centre_x,
-        round_to_screen(static_cast<long double>(py) / d) + screen_centre_y };
+    Extended const d(depth);
+    return { round_to_screen(Extended(px) / d) + screen_centre_x, round_to_screen(Extended(py) / d) + screen_centre_y };
 }
 
 }

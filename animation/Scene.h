@@ -1,15 +1,12 @@
 #pragma once
 
+#include "Extended.h"
+
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 namespace animation {
-
-// The projection is defined on the x87 extended format; another long double would move
-// pixels at the tie frames.
-static_assert(std::numeric_limits<long double>::digits == 64, "long double must be the 80-bit extended format");
 
 struct WorldPoint {
     double x;
@@ -41,7 +38,7 @@ inline constexpr float picture_half_height = 2950.0f;
 std::array<Building, 6> const& scene_table();
 
 // Rounds to nearest, ties to even, as a signed 64-bit integer, keeping its low 32 bits.
-std::int32_t round_to_screen(long double value);
+std::int32_t round_to_screen(Extended value);
 
 // screen = R(world * focal / depth) + centre, multiplied then divided in extended precision.
 ScreenPoint project(WorldPoint world, double depth);

@@ -5,6 +5,7 @@
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
+#include <animation/Scene.h>
 #include <graphics/Bitmap.h>
 #include <graphics/Canvas.h>
 
@@ -132,6 +133,34 @@ void BM_load_model_view(benchmark::State& state)
     load(state, animation::model_view_file_name);
 }
 BENCHMARK(BM_load_model_view)->Unit(benchmark::kMicrosecond);
+
+// Every projection of a whole run, scene points and picture corners, with every depth
+// computed afresh: the arithmetic alone, without drawing.
+void BM_run_projections(benchmark::State& state)
+{
+    auto const& table = animation::scene_table();
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (int n = 0; n < animation::frame_count; ++n) {
+            double d = animation::frame_depth(n);
+            for (animation::Building const& b : table) {
+                for (animation::WorldPoint p : b.front) {
+                    animation::ScreenPoint s = animation::project(p, d);
+                    sum += s.x + s.y;
+                }
+                if (b.side)
+                    for (animation::WorldPoint p : *b.side) {
+                        animation::ScreenPoint s = animation::project(p, d);
+                        sum += s.x + s.y;
+                    }
+            }
+            animation::ScreenPoint c = animation::project_picture_corner(animation::picture_half_width, -animation::picture_half_height, d);
+            sum += c.x + c.y;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_run_projections)->Unit(benchmark::kMicrosecond);
 
 // The frame pause alone, for reading a windowed run's timings against.
 void BM_frame_pause(benchmark::State& state)

@@ -1,3 +1,5 @@
+#include "support/X87.h"
+
 #include <animation/PlayRun.h>
 #include <animation/Scene.h>
 
@@ -5,12 +7,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <vector>
 
 namespace {
 
+using animation::Extended;
 using animation::project;
 using animation::project_picture_corner;
 using animation::round_to_screen;
@@ -19,17 +21,17 @@ using animation::ScreenPoint;
 TEST(Rounding, TiesGoToEvenAndOnlyTheLow32BitsAreKept)
 {
     struct Case {
-        long double value;
+        double value;
         std::int32_t expected;
     };
     Case const cases[] {
-        { 2.5L, 2 }, { -2.5L, -2 }, { 3.5L, 4 }, { -3.5L, -4 }, { 0.5L, 0 }, { -0.5L, 0 }, { 1.5L, 2 },
-        { 2.4999999L, 2 }, { 2.5000001L, 3 }, { -62.5L, -62 }, { 312.5L, 312 },
-        { 4294967296.0L + 5, 5 }, { 2147483648.0L, std::numeric_limits<std::int32_t>::min() },
-        { -2147483649.0L, std::numeric_limits<std::int32_t>::max() },
+        { 2.5, 2 }, { -2.5, -2 }, { 3.5, 4 }, { -3.5, -4 }, { 0.5, 0 }, { -0.5, 0 }, { 1.5, 2 },
+        { 2.4999999, 2 }, { 2.5000001, 3 }, { -62.5, -62 }, { 312.5, 312 },
+        { 4294967296.0 + 5, 5 }, { 2147483648.0, std::numeric_limits<std::int32_t>::min() },
+        { -2147483649.0, std::numeric_limits<std::int32_t>::max() },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(round_to_screen(c.value), c.expected) << double(c.value);
+        EXPECT_EQ(round_to_screen(Extended(c.value)), c.expected) << c.value;
 }
 
 TEST(Projection, KnownPointsAtTheDepthsOfTheRun)
@@ -154,14 +156,50 @@ TEST(Depth, ScheduleToTheLastBit)
 
 TEST(Depth, ApproachStepIsTheExtendedConstant)
 {
-    unsigned char bytes[sizeof(long double)] {};
-    long double step = animation::approach_step;
-    std::memcpy(bytes, &step, 10);
-    std::uint64_t mantissa = 0;
-    std::memcpy(&mantissa, bytes, 8);
-    std::uint16_t exponent = std::uint16_t(bytes[8] | bytes[9] << 8);
-    EXPECT_EQ(mantissa, 0x9CCCCCCCCCCCCCCDull);
-    EXPECT_EQ(exponent, 0x4000);
+    EXPECT_FALSE(animation::approach_step.negative());
+    EXPECT_EQ(animation::approach_step.mantissa(), 0x9CCCCCCCCCCCCCCDull);
+    EXPECT_EQ(animation::approach_step.biased_exponent(), 0x4000);
+    if constexpr (test_support::have_x87) {
+        EXPECT_EQ(animation::approach_step, test_support::from_x87(2.45L));
+    }
+}
+
+// Every depth of the run and every point it projects, scene points and picture corners, as
+// the x87 computes them in long double.
+TEST(Projection, EveryDepthAndPointOfTheRunAsOnTheX87)
+{
+    if (!test_support::have_x87)
+        GTEST_SKIP() << "long double is not the x87 extended format here";
+    auto x87_round = [](long double value) { return std::int32_t(std::uint32_t(std::uint64_t(std::llrint(value)))); };
+    auto x87_project = [&](double x, double y, long double scale, double depth) {
+        return ScreenPoint { x87_round(static_cast<long double>(x) * scale / static_cast<long double>(depth)) + 520,
+            x87_round(static_cast<long double>(y) * scale / static_cast<long double>(depth)) + 384 };
+    };
+    int points = 0;
+    for (int n = 0; n < animation::frame_count; ++n) {
+        double depth = 1000.0 - n;
+        if (n >= animation::opening_frame_count) {
+            long double sum = static_cast<long double>(n - 500) * 2.45L + static_cast<long double>(500.0f);
+            double t = static_cast<double>(sum);
+            depth = static_cast<double>(static_cast<long double>(1000.0f) - static_cast<long double>(t));
+        }
+        ASSERT_EQ(test_support::bits_of(animation::frame_depth(n)), test_support::bits_of(depth)) << "frame " << n;
+        for (auto const& b : animation::scene_table()) {
+            std::vector<animation::WorldPoint> all(b.front.begin(), b.front.end());
+            if (b.side)
+                all.insert(all.end(), b.side->begin(), b.side->end());
+            for (animation::WorldPoint p : all) {
+                EXPECT_EQ(project(p, depth), x87_project(p.x, p.y, 100.0L, depth)) << "frame " << n << " building " << b.name;
+                ++points;
+            }
+        }
+        for (float sign : { 1.0f, -1.0f }) {
+            float px = sign * 4950.0f, py = -sign * 2950.0f;
+            // The corners go without the focal length: a scale of exactly 1 changes nothing.
+            EXPECT_EQ(project_picture_corner(px, py, depth), x87_project(px, py, 1.0L, depth)) << "frame " << n;
+        }
+    }
+    EXPECT_EQ(points, 701 * 34);
 }
 
 TEST(Depth, FrameNumbersMapToBothPhases)
