@@ -34,7 +34,9 @@ void frame_pause()
     for (std::int32_t n = frame_pause_count; n != 0; --n)
         asm volatile("" : "+r"(n));
 #else
-    for (std::int32_t volatile n = frame_pause_count; n != 0; n = n - 1) { }
+    std::int32_t volatile n = frame_pause_count;
+    while (n != 0)
+        n = n - 1;
 #endif
 }
 

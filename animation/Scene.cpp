@@ -20,10 +20,12 @@ constexpr std::array<Building, 6> buildings { {
         std::array<WorldPoint, 2> { { { -5100, 1800 }, { -5100, -2750 } } } },
 } };
 
-// x * focal / depth, multiplied first, both steps rounded to the 64-bit mantissa.
-Extended scaled(double coordinate, double depth)
+constexpr Extended focal = Extended(focal_length);
+
+// R(x * focal / depth), multiplied first, both steps rounded to the 64-bit mantissa.
+std::int32_t projected(double coordinate, Extended depth)
 {
-    return Extended(coordinate) * Extended(focal_length) / Extended(depth);
+    return round_to_screen(Extended(coordinate) * focal / depth);
 }
 
 }
@@ -41,8 +43,8 @@ std::int32_t round_to_screen(Extended value)
 
 ScreenPoint project(WorldPoint world, double depth)
 {
-    return { round_to_screen(scaled(world.x, depth)) + screen_centre_x,
-        round_to_screen(scaled(world.y, depth)) + screen_centre_y };
+    Extended const d(depth);
+    return { projected(world.x, d) + screen_centre_x, projected(world.y, d) + screen_centre_y };
 }
 
 ScreenPoint project_picture_corner(float px, float py, double depth)

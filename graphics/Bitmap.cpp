@@ -12,7 +12,8 @@ namespace gfx {
 
 TBitmap TBitmap::from_pixels(int width, int height, std::vector<Pixel> pixels)
 {
-    if (width < 0 || height < 0 || pixels.size() != std::size_t(width) * std::size_t(height))
+    // In 64 bits: a product that wrapped in a 32-bit size_t could match too few pixels.
+    if (width < 0 || height < 0 || pixels.size() != std::uint64_t(width) * std::uint64_t(height))
         throw std::invalid_argument("TBitmap::from_pixels: size does not match the pixels");
     TBitmap picture;
     picture.m_width = width;

@@ -4,25 +4,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace gfx {
 
 namespace {
 
 using i64 = std::int64_t;
-__extension__ typedef __int128 i128; // clip arithmetic: a 33-bit delta times a 33-bit offset
+using u64 = std::uint64_t;
 
-// Floor and ceiling of a quotient with a positive divisor, for any sign of the dividend.
-i128 floor_div(i128 n, i128 d)
+// floor((2 a b + c) / 2d) and what remains, in [0, 2d). The clip arithmetic of lines
+// needs it for a and b up to 2^32 - 1, where 2 a b exceeds 64 bits; a b does not, and
+// with a b = u d + v the rest is u + floor((2v + c) / 2d), whose dividend is small.
+// Needs a b < 2^64, 0 < d <= 2^32, |c| <= 2^33 and a quotient that fits in 63 bits.
+struct Division {
+    i64 quotient;
+    i64 remainder;
+};
+Division divide_twice_product(u64 a, u64 b, i64 c, i64 d)
 {
-    i128 q = n / d;
-    return (n % d != 0 && n < 0) ? q - 1 : q;
-}
-i128 ceil_div(i128 n, i128 d)
-{
-    i128 q = n / d;
-    return (n % d != 0 && n > 0) ? q + 1 : q;
+    u64 const product = a * b;
+    u64 const u = product / u64(d);
+    i64 const rest = 2 * i64(product % u64(d)) + c;
+    i64 const two_d = 2 * d;
+    i64 q = rest / two_d;
+    i64 r = rest % two_d;
+    if (r < 0) {
+        --q;
+        r += two_d;
+    }
+    return { i64(u) + q, r };
 }
 
 static_assert(sizeof(wchar_t) == sizeof(Pixel), "spans are filled with wmemset");
@@ -98,11 +111,34 @@ KnownPixels::Clears clears_in(Canvas::FillMode mode)
 
 }
 
+namespace {
+
+constexpr int row_padding = 16;
+
+// Sizes in 64 bits, refused where they do not fit: a count that wrapped in a 32-bit size_t
+// would give a buffer too short for its rows.
+std::ptrdiff_t padded_stride(int width)
+{
+    if (std::int64_t(width) + row_padding > std::numeric_limits<std::ptrdiff_t>::max())
+        throw std::length_error("pixel buffer too wide");
+    return std::ptrdiff_t(width) + row_padding;
+}
+
+std::size_t buffer_size(std::ptrdiff_t stride, int height)
+{
+    std::uint64_t const count = std::uint64_t(stride) * std::uint64_t(height);
+    if (count > std::vector<Pixel>().max_size())
+        throw std::length_error("pixel buffer too large");
+    return std::size_t(count);
+}
+
+}
+
 PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
     : m_width(std::max(width, 0))
     , m_height(std::max(height, 0))
-    , m_stride(m_width + 16)
-    , m_pixels(std::size_t(m_stride) * std::size_t(m_height), fill)
+    , m_stride(padded_stride(m_width))
+    , m_pixels(buffer_size(m_stride, m_height), fill)
 {
 }
 
@@ -212,7 +248,7 @@ std::optional<StepRange> visible_steps(OctantLine const& line, int width, int he
     i64 major_size = line.x_major ? width : height;
     i64 minor_size = line.x_major ? height : width;
 
-    i128 first, last;
+    i64 first, last;
     if (line.major_step > 0) {
         first = -line.major0;
         last = major_size - 1 - line.major0;
@@ -220,10 +256,10 @@ std::optional<StepRange> visible_steps(OctantLine const& line, int width, int he
         first = line.major0 - (major_size - 1);
         last = line.major0;
     }
-    first = std::max<i128>(first, 0);
-    last = std::min<i128>(last, line.n - 1);
+    first = std::max<i64>(first, 0);
+    last = std::min<i64>(last, line.n - 1);
 
-    i128 q_low, q_high;
+    i64 q_low, q_high;
     if (line.minor_step > 0) {
         q_low = -line.minor0;
         q_high = minor_size - 1 - line.minor0;
@@ -231,16 +267,21 @@ std::optional<StepRange> visible_steps(OctantLine const& line, int width, int he
         q_low = line.minor0 - (minor_size - 1);
         q_high = line.minor0;
     }
-    if (line.m == 0) {
-        if (q_low > 0 || q_high < 0)
-            return std::nullopt;
-    } else {
-        first = std::max(first, ceil_div(i128(2) * line.n * q_low - line.bias, i128(2) * line.m));
-        last = std::min(last, floor_div(i128(2) * line.n * (q_high + 1) - 1 - line.bias, i128(2) * line.m));
+    // q(k) runs from 0 to at most m, so a range beyond that holds no step, and one
+    // reaching past it bounds nothing on that side: clamped to [0, m], both bounds keep
+    // their steps and n q stays below 2^64.
+    if (q_low > line.m || q_high < 0)
+        return std::nullopt;
+    if (line.m != 0) {
+        q_low = std::max<i64>(q_low, 0);
+        q_high = std::min(q_high, line.m);
+        // The first k with 2k m + bias >= 2n q_low, and the last with 2k m + bias < 2n (q_high + 1).
+        first = std::max(first, divide_twice_product(u64(line.n), u64(q_low), 2 * line.m - 1 - line.bias, line.m).quotient);
+        last = std::min(last, divide_twice_product(u64(line.n), u64(q_high + 1), -1 - line.bias, line.m).quotient);
     }
     if (first > last)
         return std::nullopt;
-    return StepRange { i64(first), i64(last - first) + 1 };
+    return StepRange { first, last - first + 1 };
 }
 
 // Sets the pixels of the visible steps with the incremental error term, started at the
@@ -251,16 +292,17 @@ IntRect walk_line(OctantLine const& line, StepRange steps, PixelView target, Pix
     i64 const count = steps.count;
     i64 two_n = 2 * line.n, two_m = 2 * line.m;
     // 2 k0 m reaches 2^65 for lines spanning the 32-bit range.
-    i128 numerator = i128(2) * k0 * line.m + line.bias;
-    i64 q = i64(numerator / two_n);
-    i64 error = i64(numerator % two_n);
+    Division const start = divide_twice_product(u64(k0), u64(line.m), line.bias, line.n);
+    i64 q = start.quotient;
+    i64 error = start.remainder;
 
     bool const x_major = line.x_major;
     i64 px = x_major ? line.major0 + line.major_step * k0 : line.minor0 + line.minor_step * q;
     i64 py = x_major ? line.minor0 + line.minor_step * q : line.major0 + line.major_step * k0;
     std::ptrdiff_t stride = target.stride;
-    std::ptrdiff_t major_delta = x_major ? line.major_step : line.major_step * stride;
-    std::ptrdiff_t minor_delta = x_major ? line.minor_step * stride : line.minor_step;
+    auto const major_step = std::ptrdiff_t(line.major_step), minor_step = std::ptrdiff_t(line.minor_step); // 1 or -1
+    std::ptrdiff_t major_delta = x_major ? major_step : major_step * stride;
+    std::ptrdiff_t minor_delta = x_major ? minor_step * stride : minor_step;
     Pixel* p = target.row(int(py)) + px;
     IntRect first_pixel { std::int32_t(px), std::int32_t(py), std::int32_t(px + 1), std::int32_t(py + 1) };
     i64 minor_steps = 0;

@@ -27,6 +27,7 @@ struct PixelView {
 // line would fall into the same cache sets, and such lines ran several times slower.
 class PixelBuffer {
 public:
+    // Throws std::length_error for a size no vector can hold.
     PixelBuffer(int width, int height, Pixel fill = 0);
 
     PixelView view() { return { m_pixels.data(), m_width, m_height, m_stride }; }

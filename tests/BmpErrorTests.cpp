@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 namespace {
 
 using test_support::Bytes;
@@ -73,6 +76,28 @@ TEST(BmpErrors, ExactlyTwoToThe26PixelsLoads)
     EXPECT_EQ(picture.width(), 8192);
     EXPECT_EQ(picture.height(), 8192);
     EXPECT_EQ(picture.pixel(8191, 0), 0u); // no pixel data: black
+}
+
+// The count of pixels must match in full, not as a product that wraps in a 32-bit size_t
+// (65536 x 65536 is 0 there).
+TEST(TBitmapFromPixels, RefusesPixelsThatDoNotMatchTheSize)
+{
+    struct Case {
+        char const* name;
+        int width, height;
+        std::size_t pixels;
+    };
+    Case const cases[] {
+        { "65536 x 65536 without pixels", 65536, 65536, 0 },
+        { "641 x 6700417 (2^32 + 1) with one", 641, 6700417, 1 },
+        { "negative width", -2, -3, 6 },
+        { "one pixel short", 3, 2, 5 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(gfx::TBitmap::from_pixels(c.width, c.height, std::vector<gfx::Pixel>(c.pixels)), std::invalid_argument);
+    }
+    EXPECT_EQ(gfx::TBitmap::from_pixels(3, 2, std::vector<gfx::Pixel>(6)).width(), 3);
 }
 
 }

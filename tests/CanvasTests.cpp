@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,16 @@ TEST(CanvasLine, EndPointBecomesTheCurrentPosition)
                                                "........",
                                                "........",
                                            }));
+}
+
+// Sizes no buffer can have are refused, not wrapped into a short one.
+TEST(PixelBuffer, RefusesSizesBeyondWhatAVectorHolds)
+{
+    constexpr int max = std::numeric_limits<int>::max();
+    EXPECT_THROW(PixelBuffer(max, max), std::length_error);
+    PixelBuffer empty(-5, 3);
+    EXPECT_EQ(empty.width(), 0);
+    EXPECT_EQ(empty.height(), 3);
 }
 
 TEST(CanvasRetarget, KeepsPenBrushAndPositionAndLeavesTheOldPixels)

@@ -32,7 +32,7 @@ TBitmap BmpDecoder::decode_pixels(bmp::BmpHeader const& header, bmp::Palette con
     picture.m_width = int(header.width);
     picture.m_height = int(header.height);
     picture.m_format = header.format();
-    picture.m_pixels.resize(std::size_t(header.width) * header.height);
+    picture.m_pixels.resize(std::size_t(header.pixel_count()));
     Pixel* pixels = picture.m_pixels.data();
 
     using bmp::convert_rows;

@@ -1,3 +1,9 @@
+// File offsets in 64 bits also on 32-bit targets, for files past 2 GiB: first, before any
+// system header.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
 #include "BmpFile.h"
 
 #include "BmpDecoder.h"
@@ -138,7 +144,7 @@ TBitmap load_bmp_file(std::string const& file_name)
 
     // Then only the pixel data, wherever it lies: a small picture far into a large file
     // costs what its pixels cost. It keeps its offset within a page (see `page`).
-    std::size_t wanted = 0;
+    std::size_t wanted = 0; // at most max_pixel_data_size, which fits
     if (header.pixel_offset < file_size)
         wanted = std::size_t(std::min(header.pixel_data_size(), file_size - header.pixel_offset));
     if (wanted == 0)

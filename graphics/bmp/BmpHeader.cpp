@@ -11,11 +11,6 @@ namespace gfx::bmp {
 
 namespace {
 
-// Limits of what the system would create: each side at most 65,535 pixels and at most
-// 2^26 pixels in all (a 256 MB picture).
-constexpr std::uint64_t max_side = 65535;
-constexpr std::uint64_t max_pixels = std::uint64_t(1) << 26;
-
 constexpr std::size_t file_header_size = 14;
 
 // Compression values of the info header.

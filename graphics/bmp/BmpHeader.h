@@ -15,6 +15,18 @@ struct ChannelMasks {
     std::uint32_t blue { 0 };
 };
 
+// Limits of what the system would create: each side at most 65,535 pixels and at most
+// 2^26 pixels in all (a 256 MB picture).
+inline constexpr std::uint64_t max_side = 65535;
+inline constexpr std::uint64_t max_pixels = std::uint64_t(1) << 26;
+
+// The most pixel data a picture within the limits can need, RLE's bound being the larger.
+inline constexpr std::uint64_t max_pixel_data_size = 4 * (max_pixels + max_side + 2);
+
+// Sizes are derived in 64 bits from a header already checked against the limits, so that
+// they narrow to size_t without loss, also where it has 32 bits.
+static_assert(max_pixels * sizeof(Pixel) <= SIZE_MAX && max_pixel_data_size <= SIZE_MAX);
+
 // One description of a BMP file, whatever header variant it came in, already checked:
 // the sizes are within the limits, the combination of bit count and compression is
 // supported, and every offset is kept in 64 bits so that nothing derived from it
@@ -36,6 +48,7 @@ struct BmpHeader {
     std::uint64_t row_stride { 0 };           // bytes per stored row, padded to 4
     std::uint64_t row_bytes { 0 };            // bytes that hold a row's pixels, unpadded
 
+    std::uint64_t pixel_count() const { return std::uint64_t(width) * height; }
     std::uint64_t color_table_end() const { return color_table_offset + color_table_declared * color_entry_size; }
 
     // The most pixel data, from pixel_offset on, that decoding looks at; the file may hold

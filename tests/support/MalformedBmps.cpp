@@ -106,6 +106,10 @@ std::vector<MalformedBmp> malformed_bmps()
         { "OS/2 2.x height with the top bit set", pal8(4, -2).header_size(16).build(), ErrorCause::InvalidBitmap },
         { "more than 2^26 pixels (65535 x 1025)", pal8(65535, 1025).build(), ErrorCause::InvalidBitmap },
         { "3000000 x 2000000", BmpBuilder(3000000, 2000000, 24).build(), ErrorCause::InvalidBitmap },
+        // Sizes that wrap where size_t has 32 bits, to nothing or to a small buffer.
+        { "32768 x 32768 at 32 bits: 2^32 bytes", BmpBuilder(32768, 32768, 32).build(), ErrorCause::InvalidBitmap },
+        { "65535 x 16385 at 32 bits: 2^32 + 192 KiB", BmpBuilder(65535, 16385, 32).build(), ErrorCause::InvalidBitmap },
+        { "32768 x 32768 RLE8: a stream bound of 2^32 + 128 KiB", rle(8, { 0, 1 }, 32768, 32768), ErrorCause::InvalidBitmap },
 
         // RLE that would write outside the picture (4 x 2 pictures).
         { "RLE8 run past the end of a row", rle(8, { 3, 1, 2, 1 }), ErrorCause::InvalidBitmap },
