@@ -1,3 +1,9 @@
+// The huge files below need 64-bit file offsets on 32-bit targets too, as the loader has:
+// first, before any system header.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
 #include "support/BmpBuilder.h"
 #include "support/MalformedBmps.h"
 #include "support/PictureMatchers.h"
