@@ -15,7 +15,7 @@ macro(varnholm_debian_cross triplet processor qemu)
   set(ENV{PKG_CONFIG_PATH} "")
 
   # The target's own libc comes with those packages, so the programs run against the very
-  # files the package depends on: -L / keeps qemu from looking in /etc/qemu-binfmt or in
-  # the cross compiler's /usr/<triplet>.
+  # files the package depends on, found where the target would find them: -L / rather than
+  # the cross compiler's /usr/<triplet>, and never qemu's default of /etc/qemu-binfmt.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /)
 endmacro()
