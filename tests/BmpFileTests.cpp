@@ -1,6 +1,13 @@
+// The huge files below need 64-bit file offsets on 32-bit targets too, as the loader has:
+// first, before any system header.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
 #include "support/BmpBuilder.h"
 #include "support/MalformedBmps.h"
 #include "support/PictureMatchers.h"
+#include "support/ProcessUsage.h"
 #include "support/TempDir.h"
 
 #include <graphics/Bitmap.h>
@@ -335,6 +342,8 @@ TEST(BmpFile, PixelsFarIntoAHugeFileAreReadOnTheirOwn)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
 #else
+    if (!test_support::address_space_limits_hold())
+        GTEST_SKIP() << "address-space limits do not hold here (a user-mode emulator accepts them and applies none)";
     // Exit codes: 2 out of memory, 1 wrong pixels.
     EXPECT_EXIT(load_with_little_memory(far), testing::ExitedWithCode(0), "");
 #endif

@@ -2,6 +2,7 @@
 // an address-space limit set in a forked child (a death test), so nothing else runs under it.
 
 #include "support/BmpBuilder.h"
+#include "support/ProcessUsage.h"
 #include "support/TempDir.h"
 
 #include <graphics/Bitmap.h>
@@ -90,6 +91,8 @@ TEST(BmpOutOfMemoryDeathTest, RefusedMemoryGivesTheSystemTextAndTheNextLoadWorks
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the program on a refused allocation instead of throwing";
 #endif
+    if (!test_support::address_space_limits_hold())
+        GTEST_SKIP() << "address-space limits do not hold here (a user-mode emulator accepts them and applies none)";
     struct Case {
         char const* name;
         Bytes bytes;

@@ -1,6 +1,7 @@
 // varnholm-render run as a user runs it: a process started in a folder of its own.
 
 #include "support/BmpBuilder.h"
+#include "support/ProcessUsage.h"
 #include "support/TempDir.h"
 
 #include <png/Png.h>
@@ -336,6 +337,8 @@ TEST_F(RenderTool, MemoryRunningOutIsReportedPerFileAndTheCommandGoesOn)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the program on a refused allocation instead of throwing";
 #endif
+    if (!test_support::address_space_limits_hold())
+        GTEST_SKIP() << "address-space limits do not hold here (a user-mode emulator accepts them and applies none)";
     with_pictures();
     std::filesystem::path big = m_elsewhere.path() / "big.bmp";
     std::uint32_t const pixel_bytes = 8192u * 8192u * 3u;

@@ -32,7 +32,10 @@ void expect_same_holdings(ProcessUsage const& first, ProcessUsage const& last, i
         last.resident_kib, last.anonymous_kib, last.open_files, last.shared_memory.segments, last.shared_memory.bytes);
 }
 
-TEST_F(WindowTest, TwentyRunsHoldWhatTheFirstHeld)
+// A suite of its own, for ctest's label long (tests/CMakeLists.txt).
+class WindowLongUseTest : public WindowTest { };
+
+TEST_F(WindowLongUseTest, TwentyRunsHoldWhatTheFirstHeld)
 {
     constexpr int runs = 20;
     fs::path directory = pictures();
@@ -58,7 +61,7 @@ TEST_F(WindowTest, TwentyRunsHoldWhatTheFirstHeld)
     expect_same_holdings(*first, *last, runs);
 }
 
-TEST_F(WindowTest, FiftyRunsEndingInTheMessageBoxHoldWhatTheFirstHeld)
+TEST_F(WindowLongUseTest, FiftyRunsEndingInTheMessageBoxHoldWhatTheFirstHeld)
 {
     constexpr int runs = 50;
     ProgramProcess& program = start_program(pictures({ Picture::Statue }));

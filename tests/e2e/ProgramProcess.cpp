@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,15 @@ ProgramProcess::ProgramProcess(Options const& options)
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     // Built before the fork: the child only execs.
-    std::string executable = options.executable;
-    std::vector<std::string> words { executable };
+    std::vector<std::string> words;
+#ifdef VARNHOLM_EMULATOR
+    // A cross build's program runs under the emulator, as the tests themselves do; found on
+    // PATH by execvp.
+    std::istringstream emulator(VARNHOLM_EMULATOR);
+    for (std::string word; emulator >> word;)
+        words.push_back(word);
+#endif
+    words.push_back(options.executable);
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -42,7 +50,7 @@ ProgramProcess::ProgramProcess(Options const& options)
             setenv("DISPLAY", options.display->c_str(), 1);
         else
             unsetenv("DISPLAY");
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(output[1]);

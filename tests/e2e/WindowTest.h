@@ -334,32 +334,44 @@ protected:
         return {};
     }
 
-    // The message box shows `text`: the ink right of its stop icon and above its OK button
-    // is as wide as the face draws it.
-    ::testing::AssertionResult box_says(Window box, std::string const& text)
+    // The message box shows `text` within `timeout` (a box is mapped before it is painted):
+    // the ink right of its stop icon and above its OK button is as wide as the face draws it.
+    ::testing::AssertionResult box_says(Window box, std::string const& text, std::chrono::milliseconds timeout = start_timeout)
     {
-        auto shown = m_client->capture(box);
         auto box_rect = m_client->geometry(box);
         auto ok = button_of(box);
         auto ok_rect = ok ? m_client->geometry(*ok) : std::nullopt;
         auto expected = ink_of(m_client->display(), text);
-        if (!shown || !box_rect || !ok_rect || !expected)
+        if (!box_rect || !ok_rect || !expected)
             return ::testing::AssertionFailure() << "cannot read the box";
-        int icon_right = -1;
-        for (int y = 0; y < shown->height(); ++y)
-            for (int x = 0; x < shown->width(); ++x)
-                if (shown->pixel(x, y) == stop_red)
-                    icon_right = std::max(icon_right, x);
-        int ok_top = ok_rect->top - box_rect->top;
-        int left = shown->width(), right = -1;
-        for (int y = 0; y < ok_top - 2; ++y)
-            for (int x = icon_right + 6; x < shown->width(); ++x) // past the icon's smoothed rim
-                if (shown->pixel(x, y) != btn_face) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-        if (std::abs((right - left + 1) - expected->width) <= 1)
+        std::optional<gfx::PixelBuffer> shown;
+        int left = 0, right = -1;
+        bool says = poll_until(
+            [&] {
+                shown = m_client->capture(box);
+                if (!shown)
+                    return false;
+                int icon_right = -1;
+                for (int y = 0; y < shown->height(); ++y)
+                    for (int x = 0; x < shown->width(); ++x)
+                        if (shown->pixel(x, y) == stop_red)
+                            icon_right = std::max(icon_right, x);
+                int ok_top = ok_rect->top - box_rect->top;
+                left = shown->width();
+                right = -1;
+                for (int y = 0; y < ok_top - 2; ++y)
+                    for (int x = icon_right + 6; x < shown->width(); ++x) // past the icon's smoothed rim
+                        if (shown->pixel(x, y) != btn_face) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                return std::abs((right - left + 1) - expected->width) <= 1;
+            },
+            timeout);
+        if (says)
             return ::testing::AssertionSuccess();
+        if (!shown)
+            return ::testing::AssertionFailure() << "cannot read the box";
         return ::testing::AssertionFailure() << "text ink " << left << ".." << right << ", " << expected->width
                                              << " pixels wide for \"" << text << "\"; see " << write_image("message-box", *shown);
     }

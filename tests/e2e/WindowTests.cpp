@@ -475,6 +475,8 @@ TEST_F(WindowTest, RefusedMemoryIsReportedWithTheSystemTextAndTheNextRunPlaysWho
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the program on a refused allocation instead of throwing";
 #endif
+    if (!test_support::address_space_limits_hold())
+        GTEST_SKIP() << "address-space limits do not hold here (a user-mode emulator accepts them and applies none)";
     // A statue picture of 8192 x 8192 pixels, the most the loader takes: 256 MiB.
     fs::path directory = pictures();
     test_support::Bytes huge = test_support::BmpBuilder(8192, 8192, 8).palette({ 0 }).build();

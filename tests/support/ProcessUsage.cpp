@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace test_support {
 
 namespace {
@@ -30,6 +32,21 @@ std::optional<std::size_t> column(std::vector<std::string> const& header, std::s
     return std::nullopt;
 }
 
+}
+
+bool address_space_limits_hold()
+{
+    rlimit before {};
+    rlimit now {};
+    if (::getrlimit(RLIMIT_AS, &before) != 0)
+        return false;
+    // One byte below the current limit, or below unlimited: nothing this process does comes
+    // near it, and read back it tells whether the limit was set at all.
+    rlimit probe = before;
+    probe.rlim_cur = before.rlim_cur - 1;
+    bool held = ::setrlimit(RLIMIT_AS, &probe) == 0 && ::getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur == probe.rlim_cur;
+    ::setrlimit(RLIMIT_AS, &before);
+    return held;
 }
 
 SharedMemoryUse shared_memory_created_by(pid_t pid)

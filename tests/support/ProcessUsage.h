@@ -38,6 +38,11 @@ inline constexpr bool resident_memory_shows_growth = false;
 inline constexpr bool resident_memory_shows_growth = true;
 #endif
 
+// Whether an address-space limit (setrlimit RLIMIT_AS, ulimit -v) holds for this process and
+// the programs it starts. A user-mode emulator accepts the limit and applies none, since it
+// would fall on the emulator's own memory; the tests of running out of memory skip there.
+bool address_space_limits_hold();
+
 SharedMemoryUse shared_memory_created_by(pid_t);
 // Nothing once the process is gone.
 std::optional<ProcessUsage> usage_of(pid_t);
