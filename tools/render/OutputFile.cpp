@@ -15,21 +15,26 @@ OutputFile::Buffer::Buffer(int fd)
     setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
 }
 
-bool OutputFile::Buffer::write_all(char const* bytes, std::size_t count)
+int write_fully(int fd, char const* bytes, std::size_t count)
 {
     while (count > 0) {
-        ssize_t n = ::write(m_fd, bytes, count);
+        ssize_t n = ::write(fd, bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (m_error == 0)
-                m_error = n < 0 ? errno : EIO;
-            return false;
-        }
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
         bytes += n;
         count -= std::size_t(n);
     }
-    return true;
+    return 0;
+}
+
+bool OutputFile::Buffer::write_all(char const* bytes, std::size_t count)
+{
+    int error = write_fully(m_fd, bytes, count);
+    if (error != 0 && m_error == 0)
+        m_error = error;
+    return error == 0;
 }
 
 bool OutputFile::Buffer::drain()

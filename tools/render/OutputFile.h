@@ -49,6 +49,10 @@ private:
     Buffer m_buffer;
 };
 
+// Writes all of `bytes` to `fd`, past short writes and interruptions; returns 0 or the errno
+// of the write that failed (EIO for one that wrote nothing).
+int write_fully(int fd, char const* bytes, std::size_t count);
+
 // Why `out` could not be written, in the system's words where it is an OutputFile.
 std::string write_failure(std::ostream const& out);
 

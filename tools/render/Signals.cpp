@@ -1,5 +1,6 @@
 #include "Signals.h"
 
+#include "OutputFile.h"
 #include "Progress.h"
 #include "WholeFile.h"
 
@@ -42,21 +43,6 @@ char const* name_of(int signal)
     return "a signal";
 }
 
-void write_to_standard_error(std::string const& line)
-{
-    char const* next = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, next, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        next += n;
-        left -= std::size_t(n);
-    }
-}
-
 [[noreturn]] void end_interrupted(sigset_t signals)
 {
     int signal = 0;
@@ -71,7 +57,8 @@ void write_to_standard_error(std::string const& line)
     line += std::string(": interrupted by ") + name_of(signal);
     for (std::size_t i = 0; i < names.size(); ++i)
         line += (i == 0 ? ", nothing written to " : ", ") + names[i];
-    write_to_standard_error(line + "\n");
+    line += '\n';
+    write_fully(STDERR_FILENO, line.data(), line.size());
     // Ended by the signal itself, so that the parent sees the status it conventionally gives.
     std::signal(signal, SIG_DFL);
     sigset_t only;
