@@ -3,7 +3,7 @@
 // no pixel may change before the server has read it.
 #include <gtest/gtest.h>
 
-#include <x11/BufferedSurface.h>
+#include <ui/BufferedSurface.h>
 
 #include <animation/CanvasSurface.h>
 
@@ -40,9 +40,9 @@ gfx::PixelBuffer copy_of(gfx::PixelView view)
     return copy;
 }
 
-class OwnBuffers final : public x11::BufferedSurface {
+class OwnBuffers final : public ui::BufferedSurface {
 public:
-    OwnBuffers(x11::FrameSink& sink, int count)
+    OwnBuffers(ui::FrameSink& sink, int count)
         : BufferedSurface(sink)
     {
         for (int i = 0; i < count; ++i)
@@ -63,7 +63,7 @@ private:
 // catch up; asked without waiting, it has read nothing more. Each read checks that the
 // buffer still holds what it held when the put was queued, and that the window then shows
 // exactly what the reference canvas held at that time.
-class LateServer final : public x11::FrameSink {
+class LateServer final : public ui::FrameSink {
 public:
     explicit LateServer(gfx::PixelBuffer& reference)
         : m_reference(reference)

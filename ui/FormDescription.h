@@ -2,7 +2,7 @@
 
 #include <graphics/Color.h>
 
-namespace x11 {
+namespace ui {
 
 // The stored properties a form is created from. Left, Top, Width and Height are the outer
 // rectangle, frame and caption bar included, as the original platform stores them.

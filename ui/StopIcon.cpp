@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace x11 {
+namespace ui {
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace x11 {
+namespace ui {
 
 // The file name of `executable_path` without its directory.
 std::string executable_base_name(std::string_view executable_path);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace x11 {
+namespace ui {
 
 namespace {
 

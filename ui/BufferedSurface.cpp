@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace x11 {
+namespace ui {
 
 namespace {
 

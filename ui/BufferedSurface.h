@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace x11 {
+namespace ui {
 
 // Where a BufferedSurface sends its frames: the window, by way of the server, which may
 // read a put's pixels at any time until it says it has.

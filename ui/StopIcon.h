@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace x11 {
+namespace ui {
 
 // The error icon of the message box, `size` x `size` pixels over `background`: a red disc
 // with a dark rim and a white diagonal cross, edges smoothed.

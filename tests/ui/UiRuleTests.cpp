@@ -2,9 +2,9 @@
 // scaling, the stop icon.
 #include <gtest/gtest.h>
 
-#include <x11/ApplicationTitle.h>
-#include <x11/StopIcon.h>
-#include <x11/TextMetrics.h>
+#include <ui/ApplicationTitle.h>
+#include <ui/StopIcon.h>
+#include <ui/TextMetrics.h>
 
 #include <string>
 
@@ -27,9 +27,9 @@ TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstDotWithAllButTheFirstCharacterI
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.executable);
-        EXPECT_EQ(x11::application_title(c.executable), c.title);
+        EXPECT_EQ(ui::application_title(c.executable), c.title);
     }
-    EXPECT_EQ(x11::executable_base_name("/opt/my.tools/Prog.x"), "Prog.x");
+    EXPECT_EQ(ui::executable_base_name("/opt/my.tools/Prog.x"), "Prog.x");
 }
 
 TEST(TextMetrics, TextHeightRoundsAscentAndDescentEachOnItsOwn)
@@ -49,12 +49,12 @@ TEST(TextMetrics, TextHeightRoundsAscentAndDescentEachOnItsOwn)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.pixel_size);
-        x11::LineMetrics metrics = x11::win_line_metrics(1901, 483, 2048, c.pixel_size);
+        ui::LineMetrics metrics = ui::win_line_metrics(1901, 483, 2048, c.pixel_size);
         EXPECT_EQ(metrics.ascent, c.ascent);
         EXPECT_EQ(metrics.descent, c.descent);
         EXPECT_EQ(metrics.height(), c.height);
     }
-    EXPECT_EQ(x11::win_line_metrics(1901, 483, 0, 11).height(), 0) << "a face without units per em";
+    EXPECT_EQ(ui::win_line_metrics(1901, 483, 0, 11).height(), 0) << "a face without units per em";
 }
 
 TEST(TextMetrics, FontPixelSizeScalesTheHeightByDpiOver96)
@@ -66,7 +66,7 @@ TEST(TextMetrics, FontPixelSizeScalesTheHeightByDpiOver96)
     Case const cases[] = { { 96, 11 }, { 120, 14 }, { 144, 17 }, { 72, 8 }, { 192, 22 } };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.dpi);
-        EXPECT_EQ(x11::font_pixel_size(-11, c.dpi), c.pixels);
+        EXPECT_EQ(ui::font_pixel_size(-11, c.dpi), c.pixels);
     }
 }
 
@@ -81,7 +81,7 @@ TEST(TextMetrics, ScaleByRoundsToNearestWithHalvesAwayFromZero)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " * " + std::to_string(c.numerator) + " / " + std::to_string(c.denominator));
-        EXPECT_EQ(x11::scale_by(c.value, c.numerator, c.denominator), c.scaled);
+        EXPECT_EQ(ui::scale_by(c.value, c.numerator, c.denominator), c.scaled);
     }
 }
 
@@ -89,7 +89,7 @@ TEST(StopIcon, IsARedDiscWithAWhiteDiagonalCrossOnTheBackground)
 {
     constexpr int size = 32;
     constexpr gfx::Pixel background = gfx::make_pixel(212, 208, 200);
-    auto icon = x11::stop_icon(size, background);
+    auto icon = ui::stop_icon(size, background);
     ASSERT_EQ(icon.size(), std::size_t(size * size));
     auto at = [&](int x, int y) { return icon[std::size_t(y * size + x)]; };
     struct Case {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-namespace x11 {
+namespace ui {
 
 // Why the window layer could not set something up: one line for the user, without the
 // program's name or a newline. Only the program's entry point decides what happens next.

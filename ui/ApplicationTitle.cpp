@@ -3,7 +3,7 @@
 #include <climits>
 #include <unistd.h>
 
-namespace x11 {
+namespace ui {
 
 std::string executable_base_name(std::string_view executable_path)
 {

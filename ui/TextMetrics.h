@@ -1,6 +1,6 @@
 #pragma once
 
-namespace x11 {
+namespace ui {
 
 struct LineMetrics {
     int ascent { 0 };
