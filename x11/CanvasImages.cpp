@@ -1,10 +1,10 @@
-#include "TCanvas.h"
+#include "CanvasImages.h"
 
 #include <X11/extensions/XShm.h>
 
 namespace x11 {
 
-Result<std::vector<WindowImage>> TCanvas::create_images(Connection const& connection, int width, int height)
+Result<std::unique_ptr<CanvasImages>> CanvasImages::create(Connection const& connection, Window window, int width, int height)
 {
     auto first = WindowImage::create(connection, width, height);
     if (!first)
@@ -17,29 +17,27 @@ Result<std::vector<WindowImage>> TCanvas::create_images(Connection const& connec
         if (second && second->transport() == WindowImage::Transport::SharedMemory)
             images.push_back(std::move(*second));
     }
-    return images;
+    return std::unique_ptr<CanvasImages>(new CanvasImages(connection, window, std::move(images)));
 }
 
-TCanvas::TCanvas(Connection const& connection, Window window, std::vector<WindowImage> images, gfx::Color background)
-    : BufferedSurface(static_cast<FrameSink&>(*this))
-    , m_connection(connection)
+CanvasImages::CanvasImages(Connection const& connection, Window window, std::vector<WindowImage> images)
+    : m_connection(connection)
     , m_window(window)
     , m_gc(connection.display(), window)
+    , m_images(std::move(images))
+    , m_completion_type(transport() == WindowImage::Transport::SharedMemory ? m_images.front().completion_type() : -1)
 {
-    use_images(std::move(images), background);
 }
 
-void TCanvas::use_images(std::vector<WindowImage> images, gfx::Color background)
+std::vector<gfx::PixelView> CanvasImages::buffers() const
 {
-    m_images = std::move(images);
-    m_completion_type = transport() == WindowImage::Transport::SharedMemory ? m_images.front().completion_type() : -1;
     std::vector<gfx::PixelView> buffers;
     for (WindowImage const& image : m_images)
         buffers.push_back(image.pixels());
-    set_buffers(buffers, background);
+    return buffers;
 }
 
-void TCanvas::put(int index, std::span<gfx::IntRect const> areas)
+void CanvasImages::put(int index, std::span<gfx::IntRect const> areas)
 {
     // The server handles the puts in turn: the completion of the last one covers them all.
     WindowImage const& image = m_images[std::size_t(index)];
@@ -47,12 +45,11 @@ void TCanvas::put(int index, std::span<gfx::IntRect const> areas)
         auto completion = i + 1 == areas.size() ? WindowImage::Completion::Report : WindowImage::Completion::Silent;
         m_put_serial[std::size_t(index)] = image.put(m_window, m_gc, areas[i], completion);
     }
-    m_unsynced = true;
     // Out at once, so that the server copies while the program pauses.
     m_connection.flush();
 }
 
-bool TCanvas::has_read(int index)
+bool CanvasImages::has_read(int index)
 {
     // A plain put carries its pixels in the request.
     if (transport() == WindowImage::Transport::Request)
@@ -61,7 +58,7 @@ bool TCanvas::has_read(int index)
     return is_read(index);
 }
 
-void TCanvas::wait_until_read(int index)
+void CanvasImages::wait_until_read(int index)
 {
     if (has_read(index))
         return;
@@ -71,7 +68,7 @@ void TCanvas::wait_until_read(int index)
     take_completions();
 }
 
-bool TCanvas::is_read(int index) const
+bool CanvasImages::is_read(int index) const
 {
     // Events carry the serial of the request the server last handled: the completion of a
     // put carries the put's own.
@@ -80,7 +77,7 @@ bool TCanvas::is_read(int index) const
 
 // Completion events are only for the wait: taken off the queue before the message loop
 // would dispatch them.
-void TCanvas::take_completions()
+void CanvasImages::take_completions()
 {
     struct Match {
         int type;
@@ -95,27 +92,11 @@ void TCanvas::take_completions()
     }
 }
 
-void TCanvas::flush()
+void CanvasImages::sync()
 {
-    end_frame();
-    if (!m_unsynced)
-        return;
     m_connection.sync();
     if (transport() == WindowImage::Transport::SharedMemory)
         take_completions();
-    all_read();
-    m_unsynced = false;
-}
-
-Result<void> TCanvas::resize(int width, int height, gfx::Color background)
-{
-    // The server must be done with the old images before they go.
-    flush();
-    auto images = create_images(m_connection, width, height);
-    if (!images)
-        return images.error();
-    use_images(std::move(*images), background);
-    return {};
 }
 
 }
