@@ -50,10 +50,10 @@ Outcome play(bool stepped, int failing_load)
         if (session.form->clicks > 1)
             return;
         if (!stepped) {
-            animation::play(session.form->canvas(), pictures, [] { });
+            animation::play(session.form->canvas(), pictures, [] {});
             return;
         }
-        run = std::make_shared<animation::PlayRun>(session.form->canvas(), pictures, [] { });
+        run = std::make_shared<animation::PlayRun>(session.form->canvas(), pictures, [] {});
         session.application.start_stepped([run] {
             if (run->step())
                 return false;
