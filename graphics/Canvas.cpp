@@ -340,6 +340,17 @@ IntRect Canvas::draw_line(std::int32_t x, std::int32_t y)
 
 IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
 {
+    if ((x == m_x) != (y == m_y)) {
+        // A level or upright line sets every pixel of a one-pixel-wide box, from the current
+        // position up to the end pixel it leaves out: a fill, which writes only what does not
+        // hold the pen's colour yet and settles nothing first.
+        i64 x0 = m_x, y0 = m_y;
+        m_x = x;
+        m_y = y;
+        i64 left = x < x0 ? i64(x) + 1 : x0, right = x > x0 ? i64(x) : x0 + 1;
+        i64 top = y < y0 ? i64(y) + 1 : y0, bottom = y > y0 ? i64(y) : y0 + 1;
+        return fill_rect(clip(left, top, right, bottom, width(), height()), m_pen.to_pixel());
+    }
     if (m_known.has_pending()) {
         // The line's pixels lie in the box of its ends; the clear owed there goes first.
         IntRect box = clip(std::min(m_x, x), std::min(m_y, y), i64(std::max(m_x, x)) + 1, i64(std::max(m_y, y)) + 1, width(), height());
