@@ -7,8 +7,7 @@
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
-#include <graphics/Error.h>
-#include <graphics/SystemColors.h>
+#include <ui/SystemColors.h>
 
 #include <cstdio>
 #include <string>
@@ -26,7 +25,7 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
 
     // The canvas starts as an empty window shows, in the button face. Frames are read only
     // once each is done, so clears may be held back until then.
-    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, gfx::clBtnFace.to_pixel());
+    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, ui::clBtnFace.to_pixel());
     gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
     animation::CanvasSurface surface(canvas);
     Progress progress(err, options->frames.frames.count());
@@ -35,8 +34,8 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
         return report(err, "frames");
     };
     int current = -1;
-    animation::ReportedLoads pictures(options->pictures, [&](std::string const& path, std::exception const& error) {
-        problem() << "frame " << current << ": " << gfx::describe_load_failure(path, error) << '\n';
+    animation::ReportedLoads pictures(options->pictures, [&](std::string const& reason) {
+        problem() << "frame " << current << ": " << reason << '\n';
     });
     auto write = [&](int n) {
         canvas.flush();
@@ -47,9 +46,7 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
             problem() << error << '\n';
         return error.empty();
     };
-    for (int n = 0; n < animation::frame_count; ++n) {
-        if (!options->frames.contains(n))
-            continue;
+    for (int n : options->frames.numbers()) {
         current = n;
         try {
             animation::draw_frame(surface, pictures, n);
