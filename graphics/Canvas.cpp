@@ -171,6 +171,8 @@ void Canvas::each_band(IntRect const& area, Each const& each)
 
 void Canvas::write(std::span<IntRect const> parts, Pixel color)
 {
+    if (m_write_log)
+        m_write_log->insert(m_write_log->end(), parts.begin(), parts.end());
     for (IntRect const& part : parts)
         fill_rows(m_target.row(part.top) + part.left, m_target.stride, part.height(), std::size_t(part.width()), color);
 }
@@ -192,6 +194,8 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
 // held-back clear owed there.
 IntRect Canvas::drawn(IntRect const& area)
 {
+    if (m_write_log && !area.is_empty())
+        m_write_log->push_back(area);
     if (!area.is_empty())
         each_band(area, [](KnownPixels& band, IntRect const& part) { band.drawn(part); });
     return area;
