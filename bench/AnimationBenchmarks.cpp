@@ -98,20 +98,6 @@ void BM_stretch_mirrored(benchmark::State& state)
 }
 BENCHMARK(BM_stretch_mirrored)->Unit(benchmark::kMicrosecond);
 
-// The whole run as a press of Play draws it, pictures decoded every frame, each frame
-// finished where the pause would be, without the pauses.
-void BM_whole_run(benchmark::State& state)
-{
-    if (!have_assets(state))
-        return;
-    HeadlessSurface target;
-    for (auto _ : state) {
-        animation::play(target.surface, assets, [&] { target.canvas.flush(); });
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
-
 void load(benchmark::State& state, char const* name)
 {
     if (!have_assets(state))
@@ -153,7 +139,7 @@ public:
 };
 
 // The whole run without loading or drawing: its depths, and every point projected as the
-// frames project them. Against BM_whole_run, the arithmetic's share of a run.
+// frames project them. Against BM_whole_run (HeadlessBenchmarks.cpp), the arithmetic's share of a run.
 void BM_run_without_drawing(benchmark::State& state)
 {
     NoSurface surface;

@@ -1,6 +1,6 @@
 // The headless run against what it cannot go below, and a frame's drawing without its load.
-// Read BM_whole_run against BM_memory_floor of the same run: their ratio is the figure to
-// watch, the absolute times move with the machine's load.
+// BM_whole_run_to_floor is the figure to watch: the whole run and its lower bound taken in
+// turns, as a ratio; the absolute times move with the machine's load.
 
 #include "DefaultPictures.h"
 
@@ -15,9 +15,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -31,19 +39,8 @@ constexpr int height = animation::drawing_area_height;
 using bench_support::assets;
 using bench_support::have_assets;
 
-std::vector<std::uint8_t> file_bytes(std::string const& path)
-{
-    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    return bytes;
-}
-
 // Every byte loaded once, four independent sums so that the loads are the limit.
-std::uint64_t read_bytes(std::vector<std::uint8_t> const& bytes)
+std::uint64_t read_bytes(std::span<std::uint8_t const> bytes)
 {
     std::uint64_t sums[4] {};
     std::size_t i = 0;
@@ -59,32 +56,195 @@ std::uint64_t read_bytes(std::vector<std::uint8_t> const& bytes)
     return sums[0] + sums[1] + sums[2] + sums[3];
 }
 
-// What the run cannot do without, in memory: a clear of the 1024 x 768 canvas per frame,
-// and the bytes of the frame's picture file read once per frame, 501 statues and 200 model
-// views. Opening and reading the files are left out.
-void BM_memory_floor(benchmark::State& state)
+// One frame's picture as the lower bound sees it: its file and how many pixels decoding it writes.
+struct FloorPicture {
+    std::string path;
+    std::size_t pixels { 0 };
+};
+
+// What the run has to do and no more: per frame, open and read the frame's picture file as
+// the loader does and close it, load each of its bytes once, write each of its decoded pixels
+// once, and store as many pixels as differ from the frame before. The counts come from the
+// run itself, drawn once beforehand; frame 0 is counted against frame 700, which a run that
+// follows another starts from.
+class TrueFloor {
+public:
+    // Throws BitmapError when a picture cannot be loaded.
+    TrueFloor()
+        : m_frame(std::size_t(width) * height)
+    {
+        gfx::TBitmap statue, model_view;
+        assets.load(statue, animation::statue_file_name);
+        assets.load(model_view, animation::model_view_file_name);
+        m_statue = { assets.path_of(animation::statue_file_name), statue.pixels().size() };
+        m_model_view = { assets.path_of(animation::model_view_file_name), model_view.pixels().size() };
+        m_decoded.resize(std::max(m_statue.pixels, m_model_view.pixels));
+        count_changes();
+    }
+
+    void run()
+    {
+        for (int n = 0; n < animation::frame_count; ++n) {
+            FloorPicture const& picture = n < animation::opening_frame_count ? m_statue : m_model_view;
+            std::span<std::uint8_t const> bytes = read_file(picture.path);
+            benchmark::DoNotOptimize(read_bytes(bytes));
+            fill(m_decoded.data(), picture.pixels, gfx::Pixel(n));
+            benchmark::ClobberMemory();
+            fill(m_frame.data(), m_changed[std::size_t(n)], gfx::Pixel(n));
+            benchmark::ClobberMemory();
+        }
+    }
+
+    std::int64_t changed_pixels() const
+    {
+        std::int64_t sum = 0;
+        for (std::size_t c : m_changed)
+            sum += std::int64_t(c);
+        return sum;
+    }
+    std::int64_t file_bytes() const
+    {
+        return animation::opening_frame_count * m_statue_size + animation::approach_frame_count * m_model_view_size;
+    }
+
+private:
+    static void fill(gfx::Pixel* at, std::size_t count, gfx::Pixel value)
+    {
+        static_assert(sizeof(wchar_t) == sizeof(gfx::Pixel));
+        std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(value), count);
+    }
+
+    // open, fstat, pread until the end, close: the loader's system calls for a whole file.
+    std::span<std::uint8_t const> read_file(std::string const& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        struct stat status { };
+        std::size_t done = 0;
+        if (::fstat(fd, &status) == 0) {
+            m_bytes.resize(std::size_t(status.st_size));
+            while (done < m_bytes.size()) {
+                ssize_t n = ::pread(fd, m_bytes.data() + done, m_bytes.size() - done, off_t(done));
+                if (n <= 0)
+                    break;
+                done += std::size_t(n);
+            }
+        }
+        ::close(fd);
+        return { m_bytes.data(), done };
+    }
+
+    void count_changes()
+    {
+        gfx::PixelBuffer buffer(width, height);
+        gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::Plain);
+        animation::CanvasSurface surface(canvas);
+        std::vector<std::vector<gfx::Pixel>> frames;
+        animation::play(surface, assets, [&] {
+            std::vector<gfx::Pixel>& frame = frames.emplace_back(std::size_t(width) * height);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(frame.data() + std::size_t(y) * width, buffer.row(y), std::size_t(width) * sizeof(gfx::Pixel));
+        });
+        for (std::size_t n = 0; n < frames.size(); ++n) {
+            std::vector<gfx::Pixel> const& before = frames[n == 0 ? frames.size() - 1 : n - 1];
+            std::size_t changed = 0;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                changed += before[i] != frames[n][i];
+            m_changed.push_back(changed);
+        }
+        m_statue_size = std::int64_t(std::filesystem::file_size(m_statue.path));
+        m_model_view_size = std::int64_t(std::filesystem::file_size(m_model_view.path));
+    }
+
+    FloorPicture m_statue;
+    FloorPicture m_model_view;
+    std::int64_t m_statue_size { 0 };
+    std::int64_t m_model_view_size { 0 };
+    std::vector<std::size_t> m_changed;
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<gfx::Pixel> m_decoded;
+    std::vector<gfx::Pixel> m_frame;
+};
+
+// Made once: counting the changes draws the whole run and keeps its 701 frames meanwhile.
+TrueFloor* true_floor(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return nullptr;
+    static std::unique_ptr<TrueFloor> floor;
+    if (!floor) {
+        try {
+            floor = std::make_unique<TrueFloor>();
+        } catch (gfx::BitmapError const& error) {
+            state.SkipWithError(error.message().c_str());
+            return nullptr;
+        }
+    }
+    return floor.get();
+}
+
+void BM_true_floor(benchmark::State& state)
+{
+    TrueFloor* floor = true_floor(state);
+    if (!floor)
+        return;
+    for (auto _ : state)
+        floor->run();
+    state.counters["changed_pixels"] = double(floor->changed_pixels());
+    state.counters["file_bytes"] = double(floor->file_bytes());
+}
+BENCHMARK(BM_true_floor)->Unit(benchmark::kMillisecond);
+
+// A drawing surface over a canvas of its own, as the renderer draws headless: clears held
+// back, and the canvas flushed as each frame is done.
+struct HeadlessSurface {
+    gfx::PixelBuffer buffer { width, height };
+    gfx::Canvas canvas { buffer.view(), gfx::Canvas::FillMode::HoldBackClears };
+    animation::CanvasSurface surface { canvas };
+
+    void play() { animation::play(surface, assets, [&] { canvas.flush(); }); }
+};
+
+// The whole run as a press of Play draws it, pictures decoded every frame, each frame
+// finished where the pause would be, without the pauses.
+void BM_whole_run(benchmark::State& state)
 {
     if (!have_assets(state))
         return;
-    std::vector<std::uint8_t> const statue = file_bytes(assets.path_of(animation::statue_file_name));
-    std::vector<std::uint8_t> const model_view = file_bytes(assets.path_of(animation::model_view_file_name));
-    if (statue.empty() || model_view.empty()) {
-        state.SkipWithError("the default pictures could not be read");
-        return;
-    }
-    std::vector<gfx::Pixel> pixels(std::size_t(width) * height);
+    HeadlessSurface target;
     for (auto _ : state) {
-        for (int n = 0; n < animation::frame_count; ++n) {
-            std::memset(pixels.data(), 0, pixels.size() * sizeof(gfx::Pixel));
-            benchmark::ClobberMemory();
-            benchmark::DoNotOptimize(read_bytes(n < animation::opening_frame_count ? statue : model_view));
-        }
+        target.play();
+        benchmark::ClobberMemory();
     }
-    std::int64_t const per_run = animation::frame_count * std::int64_t(pixels.size() * sizeof(gfx::Pixel))
-        + animation::opening_frame_count * std::int64_t(statue.size()) + animation::approach_frame_count * std::int64_t(model_view.size());
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * per_run);
 }
-BENCHMARK(BM_memory_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
+
+// The whole run and its lower bound in turns, so that both see the same load; "to_floor" is
+// the run's time over the floor's.
+void BM_whole_run_to_floor(benchmark::State& state)
+{
+    TrueFloor* floor = true_floor(state);
+    if (!floor)
+        return;
+    HeadlessSurface target;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration run {}, bound {};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        target.play();
+        benchmark::ClobberMemory();
+        auto middle = Clock::now();
+        floor->run();
+        run += middle - start;
+        bound += Clock::now() - middle;
+    }
+    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / double(state.iterations()); };
+    state.counters["run_ms"] = ms(run);
+    state.counters["floor_ms"] = ms(bound);
+    state.counters["to_floor"] = double(run.count()) / double(bound.count());
+}
+BENCHMARK(BM_whole_run_to_floor)->Unit(benchmark::kMillisecond);
 
 // Draws the recorded calls of a frame on `surface`, with `statue` for the unscaled picture
 // and `model_view` for the stretched one, as the recording tells them apart.

@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -87,22 +88,31 @@ private:
     std::vector<pid_t> m_children;
 };
 
-void BM_play_run_headless(benchmark::State& state, Load load)
-{
-    if (!have_assets(state))
-        return;
-    gfx::PixelBuffer pixels(client_width, client_height);
-    // As the renderer draws: clears held back, each frame finished before its pause.
-    gfx::Canvas canvas(pixels.view(), gfx::Canvas::FillMode::HoldBackClears);
-    animation::CanvasSurface surface(canvas);
-    Neighbours neighbours(load);
-    for (auto _ : state) {
+// The run without a window, with its pauses, as the renderer draws: clears held back, each
+// frame finished before its pause.
+struct HeadlessRun {
+    gfx::PixelBuffer pixels { client_width, client_height };
+    gfx::Canvas canvas { pixels.view(), gfx::Canvas::FillMode::HoldBackClears };
+    animation::CanvasSurface surface { canvas };
+
+    void play()
+    {
         animation::play(surface, assets, [&] {
             canvas.flush();
             animation::frame_pause();
         });
         benchmark::DoNotOptimize(pixels.view().data);
     }
+};
+
+void BM_play_run_headless(benchmark::State& state, Load load)
+{
+    if (!have_assets(state))
+        return;
+    HeadlessRun run;
+    Neighbours neighbours(load);
+    for (auto _ : state)
+        run.play();
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
 }
 
@@ -164,20 +174,31 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     return (sessions[shared_memory] = std::move(session)).get();
 }
 
-void BM_play_run_on_window(benchmark::State& state, bool shared_memory, Load load)
+// The form of a session on the transport asked for, or null with the benchmark skipped.
+TForm1* form_on(bool shared_memory, benchmark::State& state)
 {
     if (!have_assets(state))
-        return;
+        return nullptr;
     WindowSession* session = window_session(shared_memory, state);
     if (!session)
-        return;
+        return nullptr;
     TForm1& form = *session->form;
     auto const& images = static_cast<x11::CanvasImages const&>(form.canvas().images());
     bool uses_shared_memory = images.transport() == x11::WindowImage::Transport::SharedMemory;
     if (uses_shared_memory != shared_memory) {
         state.SkipWithError("the canvas did not pick the expected transport");
-        return;
+        return nullptr;
     }
+    return &form;
+}
+
+void BM_play_run_on_window(benchmark::State& state, bool shared_memory, Load load)
+{
+    TForm1* found = form_on(shared_memory, state);
+    if (!found)
+        return;
+    TForm1& form = *found;
+    bool const uses_shared_memory = shared_memory;
     Neighbours neighbours(load);
     for (auto _ : state)
         form.Button1Click(form.Button1);
@@ -193,6 +214,36 @@ BENCHMARK_CAPTURE(BM_play_run_on_window, put_image, false, Load::Quiet)->Unit(be
 BENCHMARK_CAPTURE(BM_play_run_headless, busy, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory_busy, true, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_play_run_on_window, put_image_busy, false, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A window run and a headless run in turns, so that both see the same load: "to_headless" is
+// the window's wall time over the headless run's, the figure to watch.
+void BM_window_to_headless(benchmark::State& state, bool shared_memory, Load load)
+{
+    TForm1* form = form_on(shared_memory, state);
+    if (!form)
+        return;
+    HeadlessRun headless;
+    Neighbours neighbours(load);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration on_window {}, without {};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        form->Button1Click(form->Button1);
+        auto middle = Clock::now();
+        headless.play();
+        on_window += middle - start;
+        without += Clock::now() - middle;
+    }
+    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / double(state.iterations()); };
+    state.SetLabel(shared_memory ? "XShmPutImage" : "XPutImage");
+    state.counters["window_ms"] = ms(on_window);
+    state.counters["headless_ms"] = ms(without);
+    state.counters["to_headless"] = double(on_window.count()) / double(without.count());
+}
+BENCHMARK_CAPTURE(BM_window_to_headless, shared_memory, true, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_CAPTURE(BM_window_to_headless, put_image, false, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_CAPTURE(BM_window_to_headless, shared_memory_busy, true, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_CAPTURE(BM_window_to_headless, put_image_busy, false, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // From fork to the server mapping the program's window (iteration time), and on to the
 // Play button drawn in its focused look (the "to_button_drawn" counter).

@@ -141,18 +141,38 @@ PixelBuffer::PixelBuffer(int width, int height, Pixel fill)
 Canvas::Canvas(PixelView target, FillMode fill_mode)
     : m_target(target)
     , m_fill_mode(fill_mode)
-    , m_known(target.width, target.height, clears_in(fill_mode))
 {
+    make_bands();
 }
 
 void Canvas::retarget(PixelView target)
 {
     m_target = target;
-    m_known = KnownPixels(target.width, target.height, clears_in(m_fill_mode));
+    make_bands();
+}
+
+void Canvas::make_bands()
+{
+    m_bands.clear();
+    for (int left = 0; left < std::max(width(), 1); left += band_width)
+        m_bands.emplace_back(IntRect { left, 0, std::min(left + band_width, width()), height() }, clears_in(m_fill_mode));
+}
+
+template<typename Each>
+void Canvas::each_band(IntRect const& area, Each const& each)
+{
+    for (int b = area.left / band_width, last = (area.right - 1) / band_width; b <= last; ++b) {
+        KnownPixels& band = m_bands[std::size_t(b)];
+        each(band, intersection(area, band.bounds()));
+        if (band.pending_too_scattered())
+            write(band.settle_all(), band.pending_color());
+    }
 }
 
 void Canvas::write(std::span<IntRect const> parts, Pixel color)
 {
+    if (m_write_log)
+        m_write_log->insert(m_write_log->end(), parts.begin(), parts.end());
     for (IntRect const& part : parts)
         fill_rows(m_target.row(part.top) + part.left, m_target.stride, part.height(), std::size_t(part.width()), color);
 }
@@ -166,9 +186,7 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
         write({ &r, 1 }, color);
         return r;
     }
-    write(m_known.fill(r, color), color);
-    if (m_known.pending_too_scattered())
-        flush();
+    each_band(r, [&](KnownPixels& band, IntRect const& part) { write(band.fill(part, color), color); });
     return r;
 }
 
@@ -176,18 +194,18 @@ IntRect Canvas::fill_rect(IntRect area, Pixel color)
 // held-back clear owed there.
 IntRect Canvas::drawn(IntRect const& area)
 {
-    m_known.drawn(area);
-    if (m_known.pending_too_scattered())
-        flush();
+    if (m_write_log && !area.is_empty())
+        m_write_log->push_back(area);
+    if (!area.is_empty())
+        each_band(area, [](KnownPixels& band, IntRect const& part) { band.drawn(part); });
     return area;
 }
 
 void Canvas::flush()
 {
-    if (!m_known.holding())
-        return;
-    Pixel color = m_known.pending_color();
-    write(m_known.settle_all(), color);
+    for (KnownPixels& band : m_bands)
+        if (band.holding())
+            write(band.settle_all(), band.pending_color());
 }
 
 void Canvas::move_to(std::int32_t x, std::int32_t y)
@@ -340,12 +358,25 @@ IntRect Canvas::draw_line(std::int32_t x, std::int32_t y)
 
 IntRect Canvas::line_to(std::int32_t x, std::int32_t y)
 {
-    if (m_known.has_pending()) {
+    if ((x == m_x) != (y == m_y)) {
+        // A level or upright line sets every pixel of a one-pixel-wide box, from the current
+        // position up to the end pixel it leaves out: a fill, which writes only what does not
+        // hold the pen's colour yet and settles nothing first.
+        i64 x0 = m_x, y0 = m_y;
+        m_x = x;
+        m_y = y;
+        i64 left = x < x0 ? i64(x) + 1 : x0, right = x > x0 ? i64(x) : x0 + 1;
+        i64 top = y < y0 ? i64(y) + 1 : y0, bottom = y > y0 ? i64(y) : y0 + 1;
+        return fill_rect(clip(left, top, right, bottom, width(), height()), m_pen.to_pixel());
+    }
+    if (m_fill_mode == FillMode::HoldBackClears) {
         // The line's pixels lie in the box of its ends; the clear owed there goes first.
         IntRect box = clip(std::min(m_x, x), std::min(m_y, y), i64(std::max(m_x, x)) + 1, i64(std::max(m_y, y)) + 1, width(), height());
-        Pixel color = m_known.pending_color();
         if (!box.is_empty())
-            write(m_known.settle(box), color);
+            each_band(box, [&](KnownPixels& band, IntRect const& part) {
+                if (band.has_pending())
+                    write(band.settle(part), band.pending_color());
+            });
     }
     return drawn(draw_line(x, y));
 }

@@ -88,14 +88,30 @@ public:
     // calls so far drew it. Call before reading the target; cheap when nothing is owed.
     void flush();
 
+    // From now on every part of the target that the canvas writes is added to `log` (none
+    // with null): a copy of the target made earlier is brought up to date by copying those
+    // parts, which are far fewer pixels than the areas the calls report when most of what
+    // they draw is there already. The parts may overlap.
+    void log_writes(std::vector<IntRect>* log) { m_write_log = log; }
+
 private:
     IntRect draw_line(std::int32_t x, std::int32_t y);
     void write(std::span<IntRect const> parts, Pixel color);
     IntRect drawn(IntRect const& area);
+    void make_bands();
+    // Calls `each` with every band that `area` (clipped, not empty) meets and the part of
+    // `area` in it; settles a band whose held-back clear has split too far.
+    template<typename Each>
+    void each_band(IntRect const& area, Each const& each);
+
+    // What is known of the pixels, kept apart for each band of columns: a call then weighs
+    // only what lies in the columns it draws in, and areas in other bands cost it nothing.
+    static constexpr int band_width = 64;
 
     PixelView m_target;
     FillMode m_fill_mode;
-    KnownPixels m_known;
+    std::vector<KnownPixels> m_bands;
+    std::vector<IntRect>* m_write_log { nullptr };
     Color m_pen { Color::rgb(0, 0, 0) };
     Color m_brush { Color::rgb(255, 255, 255) };
     std::int32_t m_x { 0 };

@@ -79,7 +79,7 @@ void KnownPixels::reset(Pixel ground)
 std::span<IntRect const> KnownPixels::fill(IntRect const& area, Pixel color)
 {
     m_out.clear();
-    bool const whole = area == IntRect { 0, 0, m_width, m_height };
+    bool const whole = area == m_bounds;
     if (!m_ground) {
         if (whole && m_clears == Clears::HeldBack) {
             // Nothing is known of the pixels yet, so every one of them owes the clear.
@@ -150,7 +150,7 @@ void KnownPixels::hold_back(Pixel color)
             if (s.color != color)
                 m_pending.push_back(s.area);
     } else {
-        m_pending.push_back({ 0, 0, m_width, m_height });
+        m_pending.push_back(m_bounds);
         for (Solid const& s : m_solid)
             if (s.color == color)
                 subtract_from(m_pending, s.area);

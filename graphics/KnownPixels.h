@@ -16,18 +16,22 @@ namespace gfx {
 // a fill of the whole target writes nothing at once: the pixels that may not hold its colour
 // owe it, later fills and pictures over them pay that off, and the rest is settled when asked
 // for. All of it holds only while nothing but the canvas writes to the target.
+//
+// It keeps track of the pixels of `bounds`, a part of the target or all of it; a fill of all
+// of `bounds` counts as a fill of the whole target.
 class KnownPixels {
 public:
     enum class Clears { Immediate, HeldBack };
 
-    KnownPixels(int width, int height, Clears clears)
-        : m_width(width)
-        , m_height(height)
+    KnownPixels(IntRect const& bounds, Clears clears)
+        : m_bounds(bounds)
         , m_clears(clears)
     {
     }
 
-    // The parts of `area` (clipped to the target, not empty) that a fill with `color` has to
+    IntRect const& bounds() const { return m_bounds; }
+
+    // The parts of `area` (clipped to the bounds, not empty) that a fill with `color` has to
     // write now; the fill counts as done. The parts may overlap.
     std::span<IntRect const> fill(IntRect const& area, Pixel color);
 
@@ -68,8 +72,7 @@ private:
     void add_unknown(IntRect const& area, Drawn);
     void add_solid(IntRect const& area, Pixel color, Drawn);
 
-    int m_width;
-    int m_height;
+    IntRect m_bounds;
     Clears m_clears;
     std::optional<Pixel> m_ground;
     // Pixels that may differ from the ground; they may overlap each other.

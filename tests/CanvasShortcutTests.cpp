@@ -161,6 +161,8 @@ TEST(CanvasShortcuts, RandomCallsDrawAsPlainFillsDo)
         { "33 x 17", 33, 17, 25, 400 },
         { "64 x 48, rare clears", 64, 48, 300, 1000 },
         { "130 x 9", 130, 9, 40, 400 },
+        // Lines and fills across the columns the canvas keeps track of apart.
+        { "200 x 40", 200, 40, 30, 400 },
     };
     for (auto const& c : cases) {
         for (unsigned seed = 1; seed <= 30; ++seed) {

@@ -231,6 +231,11 @@ TEST(CanvasLine, ClippingKeepsThePixelsOfTheUnclippedWalk)
         { "both ends far off, crossing", -40000, 39977, 40000, -40011 },
         { "passes beside the canvas", -100, 20, 100, 17 },
         { "exact diagonal through a corner", -50, -50, 50, 50 },
+        { "upright from 33,000 below, ending inside", 7, 33000, 7, 3 },
+        { "level, ending on the right edge", 3, 4, 16, 4 },
+        { "level, crossing the whole canvas", -5, 15, 40, 15 },
+        { "upright beside the canvas", -1, -5, -1, 30 },
+        { "level just below the canvas", 0, 16, 10, 16 },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);

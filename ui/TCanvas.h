@@ -7,9 +7,9 @@
 
 namespace ui {
 
-// The form's canvas: draws with the same canvas code as the headless renderer into the
-// front end's images of the client area, and sends what a frame changed once the frame is
-// complete (see BufferedSurface).
+// The form's canvas: draws with the same canvas code as the headless renderer, into pixels
+// of its own, and once a frame is complete copies what it changed into the front end's
+// images of the client area and sends it from there (see BufferedSurface).
 class TCanvas final : public BufferedSurface, private FrameSink {
 public:
     // Draws through `images`, all erased to `background` first.

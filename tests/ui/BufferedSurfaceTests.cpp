@@ -228,7 +228,9 @@ TEST(BufferedSurface, DrawsIntoTheOtherBufferRatherThanWaitForTheServer)
     }
 }
 
-TEST(BufferedSurface, FrameThatRepeatsTheLastClearSendsOnlyWhatWasDrawnOverIt)
+// A frame sends what the canvas wrote, and a held-back clear writes only where the frame's
+// drawing does not cover what it owes: the pixels the frame changed.
+TEST(BufferedSurface, FrameSendsOnlyWhatItChanged)
 {
     Bench bench(2);
     auto frame = [&](gfx::IntRect const& box) {
@@ -248,7 +250,7 @@ TEST(BufferedSurface, FrameThatRepeatsTheLastClearSendsOnlyWhatWasDrawnOverIt)
     std::vector<std::vector<gfx::IntRect>> const expected {
         { { 0, 0, width, height } },               // black over the background
         { { 2, 2, 6, 5 }, { 10, 8, 13, 12 } },      // the old box cleared, the new one drawn
-        { { 10, 8, 13, 12 } },                      // cleared and drawn again
+                                                    // the third frame changed nothing: no put
     };
     EXPECT_EQ(bench.server.sent(), expected);
     bench.server.catch_up();
