@@ -58,21 +58,11 @@ std::vector<gfx::IntRect> disjoint_cover(std::span<gfx::IntRect const> areas)
     return cover;
 }
 
-// The edges of lines and boxes leave areas a few pixels wide and hundreds tall, where a
-// call of memcpy for each row costs many times the pixels it copies.
 void copy(gfx::PixelView const& to, gfx::PixelView const& from, gfx::IntRect const& area)
 {
-    std::size_t const count = std::size_t(area.width());
-    gfx::Pixel* out = to.row(area.top) + area.left;
-    gfx::Pixel const* in = from.row(area.top) + area.left;
-    if (count <= 8) {
-        for (int y = area.top; y < area.bottom; ++y, out += to.stride, in += from.stride)
-            for (std::size_t x = 0; x < count; ++x)
-                out[x] = in[x];
-        return;
-    }
-    for (int y = area.top; y < area.bottom; ++y, out += to.stride, in += from.stride)
-        std::memcpy(out, in, count * sizeof(gfx::Pixel));
+    std::size_t bytes = std::size_t(area.width()) * sizeof(gfx::Pixel);
+    for (int y = area.top; y < area.bottom; ++y)
+        std::memcpy(to.row(y) + area.left, from.row(y) + area.left, bytes);
 }
 
 }
