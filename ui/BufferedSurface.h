@@ -15,8 +15,8 @@ class FrameSink {
 public:
     // Queues the copy of `areas` (disjoint) of buffer `index` to the same places on the window.
     virtual void put(int index, std::span<gfx::IntRect const> areas) = 0;
-    // Whether the platform has read the pixels of every put of buffer `index` so far; does not
-    // wait.
+    // Whether the platform is known to have read the pixels of every put of buffer `index` so
+    // far; does not wait, and may say no to spare asking the platform.
     virtual bool has_read(int index) = 0;
     // Returns once it has.
     virtual void wait_until_read(int index) = 0;

@@ -49,18 +49,22 @@ void CanvasImages::put(int index, std::span<gfx::IntRect const> areas)
     m_connection.flush();
 }
 
+// Only what is known from what was read off the connection already: a read of the socket on
+// every frame cost about as much as the frame's put. With the other image at hand the frame
+// goes there, and the connection is read only once neither is known to be free.
 bool CanvasImages::has_read(int index)
 {
     // A plain put carries its pixels in the request.
-    if (transport() == WindowImage::Transport::Request)
-        return true;
-    take_completions();
-    return is_read(index);
+    return transport() == WindowImage::Transport::Request || is_read(index);
 }
 
 void CanvasImages::wait_until_read(int index)
 {
     if (has_read(index))
+        return;
+    // What the server has sent by now, without waiting; it has usually read both images.
+    take_completions();
+    if (is_read(index))
         return;
     // The completion is not in yet. A round trip also ends the wait for a put that failed
     // and so sends none.
