@@ -4,6 +4,9 @@
 
 #include <graphics/Bitmap.h>
 
+#include <array>
+#include <cstddef>
+
 namespace animation {
 
 namespace {
@@ -15,33 +18,33 @@ void clear(DrawingSurface& surface)
     surface.rectangle(0, 0, drawing_area_width, drawing_area_height);
 }
 
-void edge(DrawingSurface& surface, gfx::Color c, WorldPoint from, WorldPoint to, Projection const& projection)
+void edge(DrawingSurface& surface, gfx::Color c, ScreenPoint from, ScreenPoint to)
 {
     surface.set_pen_color(c);
     surface.set_brush_color(c);
-    ScreenPoint a = projection.point(from);
-    surface.move_to(a.x, a.y);
-    ScreenPoint b = projection.point(to);
-    surface.line_to(b.x, b.y);
+    surface.move_to(from.x, from.y);
+    surface.line_to(to.x, to.y);
 }
 
 void draw_building(DrawingSurface& surface, Building const& b, gfx::Color c, Projection const& projection)
 {
-    auto const& f = b.front;
-    edge(surface, c, f[0], f[1], projection);
-    edge(surface, c, f[1], f[2], projection);
-    edge(surface, c, f[2], f[3], projection);
-    edge(surface, c, f[3], f[0], projection);
+    // Each corner projected once for every edge and the box that use it.
+    std::array<ScreenPoint, 4> f;
+    for (std::size_t k = 0; k < f.size(); ++k)
+        f[k] = projection.point(b.front[k]);
+    edge(surface, c, f[0], f[1]);
+    edge(surface, c, f[1], f[2]);
+    edge(surface, c, f[2], f[3]);
+    edge(surface, c, f[3], f[0]);
     if (b.side) {
-        auto const& s = *b.side;
-        edge(surface, c, f[0], s[0], projection);
-        edge(surface, c, s[0], s[1], projection);
-        edge(surface, c, s[1], f[1], projection);
+        ScreenPoint const s0 = projection.point((*b.side)[0]);
+        ScreenPoint const s1 = projection.point((*b.side)[1]);
+        edge(surface, c, f[0], s0);
+        edge(surface, c, s0, s1);
+        edge(surface, c, s1, f[1]);
     }
     // F0 lies below F2 on the screen; the surface orders the corners.
-    ScreenPoint base_left = projection.point(f[0]);
-    ScreenPoint top_right = projection.point(f[2]);
-    surface.rectangle(base_left.x, base_left.y, top_right.x, top_right.y);
+    surface.rectangle(f[0].x, f[0].y, f[2].x, f[2].y);
 }
 
 }
