@@ -91,8 +91,8 @@
     let running = false;
     let waitingPresses = 0;
     let due = 0;
-    let drawn = 0;
-    let shown = -1;
+    let drawn = -1; // the frame last drawn, 0..700
+    let fresh = false; // whether it is not on the screen yet
     let presentAsked = false;
     const channel = new MessageChannel();
 
@@ -100,13 +100,13 @@
     // run draws faster than the display, each refresh shows the latest frame.
     function present() {
       presentAsked = false;
-      if (shown === drawn)
+      if (!fresh)
         return;
       const rgba = program._varnholm_client_rgba();
       const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, rgba, width * height * 4);
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
-      shown = drawn;
-      screen.dataset.frames = String(shown);
+      fresh = false;
+      screen.dataset.frame = String(drawn);
     }
     function askPresent() {
       if (!presentAsked) {
@@ -119,7 +119,6 @@
       running = true;
       screen.setAttribute('aria-busy', 'true');
       program._varnholm_start();
-      drawn = 0;
       due = performance.now();
       channel.port2.postMessage(null);
     }
@@ -135,9 +134,9 @@
         return;
       }
       const state = program._varnholm_step();
-      drawn = program._varnholm_frames_drawn();
-      if (state === enum_failed)
-        drawn += 1; // the failed frame is drawn as far as it went, and shown
+      // A failed frame is drawn as far as it went, and shown so.
+      drawn = program._varnholm_frames_drawn() - (state === enum_failed ? 0 : 1);
+      fresh = true;
       askPresent();
       if (period > 0)
         due = Math.max(due + period, performance.now());
@@ -168,6 +167,12 @@
       document.getElementById('box-ok').focus();
     }
     box.addEventListener('close', () => play.focus());
+    // A click beside the box, which lands on the box's backdrop, does not take the focus from
+    // its button.
+    document.addEventListener('mousedown', (event) => {
+      if (box.open && !document.getElementById('box-ok').contains(event.target))
+        event.preventDefault();
+    }, true);
 
     // Presses made while a run plays wait for its end, each then starting a run again; a
     // key held down presses once.
@@ -218,7 +223,9 @@
     document.addEventListener('dragover', (event) => event.preventDefault());
     document.addEventListener('drop', (event) => event.preventDefault());
 
+    fresh = true; // the empty client area
     present();
+    screen.removeAttribute('data-frame');
     play.disabled = false;
     play.focus();
     document.body.dataset.ready = 'true';
