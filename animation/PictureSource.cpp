@@ -1,5 +1,7 @@
 #include "PictureSource.h"
 
+#include <graphics/Error.h>
+
 #include <utility>
 
 namespace animation {
@@ -40,7 +42,7 @@ void ReportedLoads::load(gfx::TBitmap& picture, std::string_view file_name) cons
     try {
         m_folder.load(picture, file_name);
     } catch (std::exception const& error) {
-        m_report(m_folder.full_path_of(file_name), error);
+        m_report(gfx::describe_load_failure(m_folder.full_path_of(file_name), error));
         throw;
     }
 }

@@ -2,7 +2,6 @@
 
 #include <graphics/Bitmap.h>
 
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,11 +40,12 @@ private:
     std::filesystem::path m_folder;
 };
 
-// A folder's pictures, with each failed load told to `report` (with the full path of the file
-// tried and what the load threw) before the error goes on unchanged.
+// A folder's pictures, with each failed load told to `report` before the error goes on
+// unchanged: one line for a person at a terminal, naming the full path of the file tried and
+// why it failed.
 class ReportedLoads final : public PictureSource {
 public:
-    using Report = std::function<void(std::string const& full_path, std::exception const& error)>;
+    using Report = std::function<void(std::string const& reason)>;
 
     ReportedLoads(PictureFolder const& folder, Report report);
 

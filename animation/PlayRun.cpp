@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace animation {
 
@@ -40,23 +41,34 @@ void frame_pause()
 #endif
 }
 
+PlayRun::PlayRun(DrawingSurface& surface, PictureSource const& pictures, FramePause pause)
+    : m_surface(surface)
+    , m_pictures(pictures)
+    , m_pause(std::move(pause))
+{
+}
+
+bool PlayRun::step()
+{
+    if (done())
+        return false;
+    try {
+        draw_frame(m_surface, m_pictures, m_next);
+    } catch (...) {
+        m_failure = std::current_exception();
+        return false;
+    }
+    ++m_next;
+    m_pause();
+    return !done();
+}
+
 void play(DrawingSurface& surface, PictureSource const& pictures, FramePause const& pause)
 {
-    std::int32_t i = 0;
-    do {
-        double d = opening_depth(i);
-        draw_opening_frame(surface, pictures, i, d);
-        pause();
-        ++i;
-    } while (i != opening_frame_count);
-
-    std::int32_t j = 1;
-    do {
-        double d = approach_depth(j);
-        draw_approach_frame(surface, pictures, d);
-        pause();
-        ++j;
-    } while (j != approach_frame_count + 1);
+    PlayRun run(surface, pictures, pause);
+    while (run.step()) { }
+    if (run.failure())
+        std::rethrow_exception(run.failure());
 }
 
 double frame_depth(int n)

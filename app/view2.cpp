@@ -1,7 +1,6 @@
 #include "view2.h"
 
 #include <animation/PlayRun.h>
-#include <graphics/Error.h>
 #include <graphics/SystemColors.h>
 #include <x11/TApplication.h>
 
@@ -76,8 +75,8 @@ void TForm1::Button1Click(x11::TButton&)
 {
     // The message box names the file as the program opened it; a person who started the
     // program from a terminal also learns there where it looked, and why it failed.
-    animation::ReportedLoads pictures(m_pictures, [this](std::string const& path, std::exception const& error) {
-        std::fprintf(stderr, "%s: %s\n", application().executable_name().c_str(), gfx::describe_load_failure(path, error).c_str());
+    animation::ReportedLoads pictures(m_pictures, [this](std::string const& reason) {
+        std::fprintf(stderr, "%s: %s\n", application().executable_name().c_str(), reason.c_str());
     });
     FramePacer pacer(m_frame_period);
     // A frame is complete at its pause: it goes to the server, which copies it to the window

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "Color.h"
+#include "detail/UninitializedAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <memory>
-#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -28,33 +26,7 @@ struct BmpFormat {
     std::uint32_t blue_mask { 0 };
 };
 
-// An allocator that leaves new elements uninitialised, so that a picture about to be
-// overwritten row by row is not zero-filled first.
-template<typename T>
-struct UninitializedAllocator {
-    using value_type = T;
-
-    UninitializedAllocator() = default;
-    template<typename U>
-    constexpr UninitializedAllocator(UninitializedAllocator<U> const&) noexcept { }
-
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-
-    template<typename U, typename... Args>
-    void construct(U* p, Args&&... args)
-    {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-
-    template<typename U>
-    friend bool operator==(UninitializedAllocator const&, UninitializedAllocator<U> const&) { return true; }
-};
-
-using PixelStorage = std::vector<Pixel, UninitializedAllocator<Pixel>>;
+using PixelStorage = std::vector<Pixel, detail::UninitializedAllocator<Pixel>>;
 
 // A bitmap picture: an opaque image held top-down in canvas pixels, loaded from a
 // Windows BMP file. A default-constructed picture, or one loaded from a 0-byte file, is

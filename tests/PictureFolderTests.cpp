@@ -67,7 +67,7 @@ TEST(PictureFolder, LoadsFromItsFolderAndFailsAsTheFileLoadDoes)
 TEST(ReportedLoads, TellsTheFullPathOfAFailedLoadAndLetsTheErrorGoOnUnchanged)
 {
     std::vector<std::string> reports;
-    auto report = [&](std::string const& path, std::exception const& error) { reports.push_back(path + " | " + error.what()); };
+    auto report = [&](std::string const& reason) { reports.push_back(reason); };
 
     // The program's own folder opens the bare name; the report joins it to the working directory.
     std::string const absent = "varnholm-absent-picture.bmp";
@@ -75,7 +75,7 @@ TEST(ReportedLoads, TellsTheFullPathOfAFailedLoadAndLetsTheErrorGoOnUnchanged)
     PictureFolder here;
     gfx::TBitmap picture;
     EXPECT_EQ(load_error(animation::ReportedLoads(here, report), absent, picture), "Impossible d'ouvrir le fichier " + absent);
-    EXPECT_EQ(reports, std::vector<std::string> { (std::filesystem::current_path() / absent).string() + " | Impossible d'ouvrir le fichier " + absent });
+    EXPECT_EQ(reports, std::vector<std::string> { "cannot open " + (std::filesystem::current_path() / absent).string() + ": No such file or directory" });
 
     test_support::TempDir dir;
     dir.write("picture.bmp", test_support::solid_bmp24(2, 1, 1, 2, 3));

@@ -261,6 +261,93 @@ TEST(PlayRun, MissingModelViewStopsTheFirstApproachFrameBeforeTheGreyBox)
     EXPECT_EQ(rectangles(calls).size(), 5u);
 }
 
+// The same run stepped a frame at a time, as a front end that gives control back between
+// frames drives it, then stepped on past its end.
+struct StepLog {
+    Recording calls;
+    std::vector<std::size_t> pauses; // the number of calls made at each pause
+    int steps_going_on = 0;          // steps that returned true
+    bool done = false;
+    int next_frame = -1;
+    std::string error;
+    Recording after_end; // calls made by the steps after the one that ended the run
+    std::size_t pauses_after_end = 0;
+
+    void step(animation::PictureSource const& pictures)
+    {
+        animation::RecordingSurface surface;
+        animation::PlayRun run(surface, pictures, [&] { pauses.push_back(surface.calls().size()); });
+        while (run.step())
+            ++steps_going_on;
+        done = run.done();
+        next_frame = run.next_frame();
+        if (run.failure()) {
+            try {
+                std::rethrow_exception(run.failure());
+            } catch (gfx::BitmapError const& e) {
+                error = e.message();
+            }
+        }
+        calls = surface.calls();
+        std::size_t pauses_at_end = pauses.size();
+        for (int n = 0; n < 3; ++n)
+            EXPECT_FALSE(run.step()) << "a step after the end says frames remain";
+        after_end.assign(surface.calls().begin() + std::ptrdiff_t(calls.size()), surface.calls().end());
+        pauses_after_end = pauses.size() - pauses_at_end;
+        EXPECT_TRUE(run.done());
+        EXPECT_EQ(run.next_frame(), next_frame);
+    }
+};
+
+TEST(PlayRun, SteppedRunDrawsPausesAndStopsAsPlayDoes)
+{
+    test_support::Bytes const statue = solid_bmp24(3, 2, 200, 10, 20);
+    test_support::Bytes const model_view = solid_bmp24(4, 3, 30, 40, 250);
+    struct Case {
+        char const* name;
+        bool with_statue;
+        bool with_model_view;
+        int steps_going_on; // the last step, the one that ends the run, returns false
+        int next_frame;     // once done: 701, or the frame whose load failed
+        char const* missing; // the file named by the error, or nothing
+    };
+    Case const cases[] = {
+        { "both pictures", true, true, 700, 701, nullptr },
+        { "no statue: fails in frame 0", false, true, 0, 0, animation::statue_file_name },
+        { "no model view: fails in the first approach frame", true, false, 501, 501, animation::model_view_file_name },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.with_statue)
+            dir.write(animation::statue_file_name, statue);
+        if (c.with_model_view)
+            dir.write(animation::model_view_file_name, model_view);
+        PictureFolder pictures(dir.path());
+
+        PlayLog played;
+        played.play(pictures);
+        StepLog stepped;
+        stepped.step(pictures);
+
+        EXPECT_EQ(stepped.steps_going_on, c.steps_going_on);
+        EXPECT_TRUE(stepped.done);
+        EXPECT_EQ(stepped.next_frame, c.next_frame);
+        EXPECT_EQ(stepped.pauses.size(), std::size_t(c.next_frame)) << "a pause after each whole frame and no other";
+        EXPECT_EQ(stepped.error, c.missing ? "Impossible d'ouvrir le fichier " + pictures.path_of(c.missing) : "");
+        EXPECT_EQ(stepped.error, played.error);
+        EXPECT_EQ(stepped.calls, played.calls);
+        ASSERT_EQ(stepped.pauses.size(), played.frames.size());
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < played.frames.size(); ++n) {
+            at += played.frames[n].size();
+            ASSERT_EQ(stepped.pauses[n], at) << "the pause after frame " << n;
+        }
+        EXPECT_EQ(stepped.after_end, Recording {}) << "a step after the end drew";
+        EXPECT_EQ(stepped.pauses_after_end, 0u) << "a step after the end paused";
+    }
+}
+
 TEST_F(Pictures, PictureReplacedBetweenFramesActsFromTheNextFrameAndTheRestoredOnePlaysWhole)
 {
     PlayLog clean;

@@ -11,6 +11,16 @@ FrameList FrameList::all()
     return list;
 }
 
+std::vector<int> FrameList::numbers() const
+{
+    std::vector<int> listed;
+    listed.reserve(frames.count());
+    for (int n = 0; n < animation::frame_count; ++n)
+        if (frames.test(std::size_t(n)))
+            listed.push_back(n);
+    return listed;
+}
+
 std::optional<FrameList> FrameList::parse(std::string_view text, std::string& error)
 {
     FrameList list;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace render {
 
@@ -19,6 +20,8 @@ struct FrameList {
     static std::optional<FrameList> parse(std::string_view text, std::string& error);
 
     bool contains(int n) const { return n >= 0 && n < animation::frame_count && frames.test(std::size_t(n)); }
+    // The listed frames in the run's order.
+    std::vector<int> numbers() const;
 };
 
 }

@@ -7,7 +7,6 @@
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
-#include <graphics/Error.h>
 #include <graphics/SystemColors.h>
 
 #include <cstdio>
@@ -35,8 +34,8 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
         return report(err, "frames");
     };
     int current = -1;
-    animation::ReportedLoads pictures(options->pictures, [&](std::string const& path, std::exception const& error) {
-        problem() << "frame " << current << ": " << gfx::describe_load_failure(path, error) << '\n';
+    animation::ReportedLoads pictures(options->pictures, [&](std::string const& reason) {
+        problem() << "frame " << current << ": " << reason << '\n';
     });
     auto write = [&](int n) {
         canvas.flush();
@@ -47,9 +46,7 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
             problem() << error << '\n';
         return error.empty();
     };
-    for (int n = 0; n < animation::frame_count; ++n) {
-        if (!options->frames.contains(n))
-            continue;
+    for (int n : options->frames.numbers()) {
         current = n;
         try {
             animation::draw_frame(surface, pictures, n);

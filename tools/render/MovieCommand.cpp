@@ -8,7 +8,6 @@
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
-#include <graphics/Error.h>
 #include <graphics/SystemColors.h>
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
@@ -40,9 +39,7 @@ movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
     source.fill = gfx::clBtnFace.to_pixel();
     source.draw = [&pictures](int n, gfx::PixelBuffer& pixels) -> std::string {
         std::string failure;
-        animation::ReportedLoads loads(pictures, [&](std::string const& path, std::exception const& error) {
-            failure = gfx::describe_load_failure(path, error);
-        });
+        animation::ReportedLoads loads(pictures, [&](std::string const& reason) { failure = reason; });
         // The pixels are read only once the frame is drawn, so its clear may be held back
         // until then.
         gfx::Canvas canvas(pixels.view(), gfx::Canvas::FillMode::HoldBackClears);
@@ -244,11 +241,7 @@ int run_movie(Arguments const& args, std::ostream& out, std::ostream& err)
     if (!options)
         return 2;
 
-    std::vector<int> numbers;
-    for (int n = 0; n < animation::frame_count; ++n) {
-        if (options->run.frames.contains(n))
-            numbers.push_back(n);
-    }
+    std::vector<int> numbers = options->run.frames.numbers();
     auto scaled = [&](int size) { return std::max(1, int(std::lround(size * options->scale))); };
     Movie m { headless_frames(options->run.pictures), scaled(animation::drawing_area_width), scaled(animation::drawing_area_height), numbers };
     Outcome outcome { Progress(err, numbers.size()), -1, {} };

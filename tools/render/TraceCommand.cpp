@@ -13,14 +13,14 @@ int run_trace(Arguments const& args, std::ostream& out, std::ostream& err)
     if (!options)
         return 2;
     int current = -1;
-    animation::ReportedLoads pictures(options->pictures, [&](std::string const& path, std::exception const& error) {
-        report(err, "trace") << "frame " << current << ": " << gfx::describe_load_failure(path, error) << '\n';
+    animation::ReportedLoads pictures(options->pictures, [&](std::string const& reason) {
+        report(err, "trace") << "frame " << current << ": " << reason << '\n';
     });
     animation::RecordingSurface surface;
     // Output that cannot be written ends the trace; run_tool says why.
-    for (int n = 0; n < animation::frame_count && out; ++n) {
-        if (!options->frames.contains(n))
-            continue;
+    for (int n : options->frames.numbers()) {
+        if (!out)
+            break;
         out << "frame " << n << '\n';
         surface.clear();
         current = n;
