@@ -1,7 +1,8 @@
 #include "DesktopIdentity.h"
 
 #include <icon/Icon.h>
-#include <x11/TApplication.h>
+#include <ui/TApplication.h>
+#include <x11/PlatformWindow.h>
 #include <x11/WindowIcon.h>
 
 #include <vector>
@@ -18,10 +19,11 @@ constexpr int icon_sizes[] = { 16, 24, 32, 48, 64 };
 
 }
 
-void identify_to_desktop(x11::TForm& form)
+void identify_to_desktop(x11::FrontEnd& front_end, ui::TForm& form)
 {
-    x11::Connection const& connection = form.application().connection();
-    x11::set_window_class(connection, form.handle(), form.application().executable_name(), window_class);
+    x11::Connection const& connection = front_end.connection();
+    Window window = x11::window_handle(form);
+    x11::set_window_class(connection, window, form.application().executable_name(), window_class);
 
     std::vector<icon::Image> images;
     std::vector<x11::IconImage> sizes;
@@ -29,5 +31,5 @@ void identify_to_desktop(x11::TForm& form)
         images.push_back(icon::draw(size));
     for (icon::Image const& image : images)
         sizes.push_back({ image.size, image.size, image.pixels });
-    x11::set_window_icon(connection, form.handle(), sizes);
+    x11::set_window_icon(connection, window, sizes);
 }

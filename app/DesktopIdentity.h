@@ -1,7 +1,8 @@
 #pragma once
 
-#include <x11/TForm.h>
+#include <ui/TForm.h>
+#include <x11/FrontEnd.h>
 
 // Gives the main window the class its desktop entry names and the program's icon, so that
 // desktops show the window under the entry's name and picture.
-void identify_to_desktop(x11::TForm&);
+void identify_to_desktop(x11::FrontEnd&, ui::TForm&);

@@ -2,31 +2,35 @@
 #include "DesktopIdentity.h"
 #include "view2.h"
 
-#include <x11/TApplication.h>
+#include <ui/TApplication.h>
+#include <x11/FrontEnd.h>
 
 #include <chrono>
 #include <cstdio>
 
 namespace {
 
-x11::Result<void> run_application(x11::TApplication& application, ProgramOptions const& options)
+ui::Result<void> run_application(ui::TApplication& application, ProgramOptions const& options)
 {
-    if (auto initialized = application.initialize(options.display); !initialized)
-        return initialized;
+    auto front_end = x11::FrontEnd::open(options.display, application.executable_name(), application.title());
+    if (!front_end)
+        return front_end.error();
+    x11::FrontEnd& x = **front_end;
+    application.initialize(std::move(*front_end));
     if (auto created = application.create_form(Form1); !created)
         return created;
-    identify_to_desktop(*Form1);
+    identify_to_desktop(x, *Form1);
     Form1->set_pictures(animation::PictureFolder(options.picture_folder));
     if (options.frames_per_second)
         Form1->set_frame_period(std::chrono::nanoseconds(std::chrono::seconds(1)) / *options.frames_per_second);
-    return application.run();
+    return application.run(x.events());
 }
 
 }
 
 int main(int argc, char* argv[])
 {
-    x11::TApplication application(argv[0] ? argv[0] : "varnholm");
+    ui::TApplication application(argv[0] ? argv[0] : "varnholm");
     auto options = parse_command_line(application.executable_name(), argc, argv);
     if (int const* status = std::get_if<int>(&options))
         return *status;

@@ -1,8 +1,8 @@
 #include "view2.h"
 
 #include <animation/PlayRun.h>
-#include <graphics/SystemColors.h>
-#include <x11/TApplication.h>
+#include <ui/SystemColors.h>
+#include <ui/TApplication.h>
 
 #include <cstdio>
 #include <thread>
@@ -13,19 +13,19 @@ namespace {
 
 // The stored form: outer rectangle, caption, colour, and the 8-point font of a 96-dpi
 // layout whose "0" is 13 pixels high.
-constexpr x11::FormDescription form1_description {
+constexpr ui::FormDescription form1_description {
     .left = -4,
     .top = -4,
     .width = 1032,
     .height = 746,
     .caption = "Coming in Varnholm",
-    .color = gfx::clBtnFace,
+    .color = ui::clBtnFace,
     .font_height = -11,
     .pixels_per_inch = 96,
     .text_height = 13,
 };
 
-constexpr x11::ControlDescription button1_description {
+constexpr ui::ControlDescription button1_description {
     .left = 16,
     .top = 16,
     .width = 89,
@@ -64,14 +64,14 @@ private:
 
 }
 
-TForm1::TForm1(x11::TApplication& application)
-    : x11::TForm(application, form1_description)
+TForm1::TForm1(ui::TApplication& application)
+    : ui::TForm(application, form1_description)
     , Button1(*this, button1_description)
 {
-    Button1.OnClick = [this](x11::TButton& sender) { Button1Click(sender); };
+    Button1.OnClick = [this](ui::TButton& sender) { Button1Click(sender); };
 }
 
-void TForm1::Button1Click(x11::TButton&)
+void TForm1::Button1Click(ui::TButton&)
 {
     // The message box names the file as the program opened it; a person who started the
     // program from a terminal also learns there where it looked, and why it failed.

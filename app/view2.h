@@ -1,21 +1,21 @@
 #pragma once
 
 #include <animation/PictureSource.h>
-#include <x11/TButton.h>
-#include <x11/TForm.h>
+#include <ui/TButton.h>
+#include <ui/TForm.h>
 
 #include <chrono>
 #include <optional>
 #include <utility>
 
 // The main window: the form of the animation with its Play button.
-class TForm1 : public x11::TForm {
+class TForm1 : public ui::TForm {
 public:
-    explicit TForm1(x11::TApplication&);
+    explicit TForm1(ui::TApplication&);
 
-    x11::TButton Button1;
+    ui::TButton Button1;
 
-    void Button1Click(x11::TButton& sender);
+    void Button1Click(ui::TButton& sender);
 
     // Where Play loads its pictures from: the working directory unless set otherwise, by
     // --dir or by a benchmark that runs anywhere.

@@ -9,7 +9,7 @@
 #include <animation/PictureSource.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
-#include <graphics/SystemColors.h>
+#include <ui/SystemColors.h>
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
 #include <render/Commands.h>
@@ -62,7 +62,7 @@ void BM_frames_without_png(benchmark::State& state)
 {
     if (!have_assets(state))
         return;
-    gfx::PixelBuffer buffer(width, height, gfx::clBtnFace.to_pixel());
+    gfx::PixelBuffer buffer(width, height, ui::clBtnFace.to_pixel());
     gfx::Canvas canvas(buffer.view());
     animation::CanvasSurface surface(canvas);
     for (auto _ : state) {

@@ -12,7 +12,10 @@
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
-#include <x11/TApplication.h>
+#include <ui/TApplication.h>
+#include <x11/CanvasImages.h>
+#include <x11/FrontEnd.h>
+#include <x11/PlatformWindow.h>
 
 #include <Deadline.h>
 #include <ProgramProcess.h>
@@ -108,7 +111,8 @@ void BM_play_run_headless(benchmark::State& state, Load load)
 // process.
 struct WindowSession {
     e2e::XvfbServer server;
-    std::unique_ptr<x11::TApplication> application;
+    std::unique_ptr<ui::TApplication> application;
+    x11::FrontEnd* front_end { nullptr };
     TForm1* form { nullptr };
 };
 
@@ -126,13 +130,16 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
         state.SkipWithError(why_not.c_str());
         return nullptr;
     }
-    auto session = std::make_unique<WindowSession>(WindowSession { std::move(*server), nullptr, nullptr });
-    session->application = std::make_unique<x11::TApplication>("varnholm");
-    auto initialized = session->application->initialize(session->server.display_name());
-    if (!initialized) {
-        state.SkipWithError(initialized.error().message.c_str());
+    auto session = std::make_unique<WindowSession>(WindowSession { std::move(*server), nullptr, nullptr, nullptr });
+    session->application = std::make_unique<ui::TApplication>("varnholm");
+    auto front_end = x11::FrontEnd::open(session->server.display_name(), session->application->executable_name(),
+        session->application->title());
+    if (!front_end) {
+        state.SkipWithError(front_end.error().message.c_str());
         return nullptr;
     }
+    session->front_end = front_end->get();
+    session->application->initialize(std::move(*front_end));
     if (auto created = session->application->create_form(session->form); !created) {
         state.SkipWithError(created.error().message.c_str());
         return nullptr;
@@ -140,14 +147,14 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     session->form->set_pictures(assets);
     session->form->show();
     // Handle the map, the exposures and the focus before the first run.
-    Display* display = session->application->connection().display();
+    Display* display = session->front_end->connection().display();
     bool viewable = e2e::poll_until(
         [&] {
             XSync(display, False);
             while (XPending(display))
-                session->application->process_one_event();
+                session->application->process_one_event(session->front_end->events());
             XWindowAttributes attributes;
-            return XGetWindowAttributes(display, session->form->handle(), &attributes) && attributes.map_state == IsViewable;
+            return XGetWindowAttributes(display, x11::window_handle(*session->form), &attributes) && attributes.map_state == IsViewable;
         },
         10s);
     if (!viewable) {
@@ -165,7 +172,8 @@ void BM_play_run_on_window(benchmark::State& state, bool shared_memory, Load loa
     if (!session)
         return;
     TForm1& form = *session->form;
-    bool uses_shared_memory = form.canvas().transport() == x11::WindowImage::Transport::SharedMemory;
+    auto const& images = static_cast<x11::CanvasImages const&>(form.canvas().images());
+    bool uses_shared_memory = images.transport() == x11::WindowImage::Transport::SharedMemory;
     if (uses_shared_memory != shared_memory) {
         state.SkipWithError("the canvas did not pick the expected transport");
         return;

@@ -45,15 +45,6 @@ std::string error_message(std::exception const& error)
     return error.what();
 }
 
-std::string message_box_text(std::string_view message)
-{
-    std::string text(message);
-    // Compared as an unsigned byte, so a UTF-8 trail byte counts as "above '.'".
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
-        text += '.';
-    return text;
-}
-
 std::string describe_load_failure(std::string_view path, std::exception const& error)
 {
     std::string file(path);

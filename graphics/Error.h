@@ -40,10 +40,6 @@ std::string out_of_memory_message();
 // allocation the system's text; never an exception's type name.
 std::string error_message(std::exception const&);
 
-// The text a message box shows for an error message: a full stop is appended unless the
-// message is empty or already ends in a character whose code is at most that of '.'.
-std::string message_box_text(std::string_view message);
-
 // One line for a person at a terminal on why loading the picture at `path` failed: "cannot
 // open PATH: No such file or directory", the system's reason where there is one, else the
 // error's message. `error` is whatever the load threw, std::bad_alloc included.

@@ -11,7 +11,7 @@
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
 #include <graphics/Error.h>
-#include <graphics/SystemColors.h>
+#include <ui/SystemColors.h>
 #include <png/Png.h>
 #include <render/Commands.h>
 
@@ -110,7 +110,7 @@ protected:
     // Frame n as `frames` draws it: on the button face, stopped where a load failed.
     gfx::PixelBuffer headless_frame(int n) const
     {
-        gfx::PixelBuffer pixels(width, height, gfx::clBtnFace.to_pixel());
+        gfx::PixelBuffer pixels(width, height, ui::clBtnFace.to_pixel());
         gfx::Canvas canvas(pixels.view());
         animation::CanvasSurface surface(canvas);
         try {

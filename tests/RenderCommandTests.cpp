@@ -7,7 +7,7 @@
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
-#include <graphics/SystemColors.h>
+#include <ui/SystemColors.h>
 #include <png/Png.h>
 #include <render/Commands.h>
 #include <varnholm/Version.h>
@@ -250,7 +250,7 @@ TEST_F(RunCommands, FramesInARowMatchEachFrameDrawnAlone)
     int const width = animation::drawing_area_width, height = animation::drawing_area_height;
     for (int n : { 0, 1, 250, 499, 500, 501, 502, 699, 700 }) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        gfx::PixelBuffer alone(width, height, gfx::clBtnFace.to_pixel());
+        gfx::PixelBuffer alone(width, height, ui::clBtnFace.to_pixel());
         gfx::Canvas canvas(alone.view(), gfx::Canvas::FillMode::Plain);
         animation::CanvasSurface surface(canvas);
         animation::draw_frame(surface, animation::PictureFolder(pictures()), n);

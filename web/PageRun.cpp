@@ -1,17 +1,17 @@
 #include "PageRun.h"
 
 #include <animation/Frame.h>
-#include <animation/PlayRun.h>
 #include <graphics/Color.h>
 #include <graphics/Error.h>
-#include <graphics/SystemColors.h>
+#include <ui/MessageText.h>
+#include <ui/SystemColors.h>
 
 #include <exception>
 
 namespace web {
 
 PageRun::PageRun()
-    : m_buffer(animation::drawing_area_width, animation::drawing_area_height, gfx::clBtnFace.to_pixel())
+    : m_buffer(animation::drawing_area_width, animation::drawing_area_height, ui::clBtnFace.to_pixel())
     // Frames are read only between steps, each after its flush, so clears may be held back.
     , m_canvas(m_buffer.view(), gfx::Canvas::FillMode::HoldBackClears)
     , m_surface(m_canvas)
@@ -21,6 +21,11 @@ PageRun::PageRun()
 
 void PageRun::start()
 {
+    // Each frame is whole at its pause, where the canvas writes what it held back.
+    m_run.emplace(m_surface, m_pictures, [this] {
+        m_canvas.flush();
+        animation::frame_pause();
+    });
     m_state = State::Playing;
     m_frames_drawn = 0;
     m_failure_text.clear();
@@ -30,19 +35,20 @@ PageRun::State PageRun::step()
 {
     if (m_state != State::Playing)
         return m_state;
-    try {
-        animation::draw_frame(m_surface, m_pictures, m_frames_drawn);
-    } catch (std::exception const& error) {
+    m_run->step();
+    m_frames_drawn = m_run->next_frame();
+    if (auto const& failure = m_run->failure()) {
         // What the frame drew before the failure stays, as on the window.
         m_canvas.flush();
-        m_failure_text = gfx::message_box_text(gfx::error_message(error));
+        try {
+            std::rethrow_exception(failure);
+        } catch (std::exception const& error) {
+            m_failure_text = ui::message_box_text(gfx::error_message(error));
+        }
         m_state = State::Failed;
-        return m_state;
-    }
-    m_canvas.flush();
-    animation::frame_pause();
-    if (++m_frames_drawn == animation::frame_count)
+    } else if (m_run->done()) {
         m_state = State::Done;
+    }
     return m_state;
 }
 

@@ -2,9 +2,11 @@
 
 #include <animation/CanvasSurface.h>
 #include <animation/PictureSource.h>
+#include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,7 @@ private:
     gfx::Canvas m_canvas;
     animation::CanvasSurface m_surface;
     animation::PictureFolder m_pictures;
+    std::optional<animation::PlayRun> m_run;
     std::vector<std::uint8_t> m_rgba;
     State m_state { State::Idle };
     int m_frames_drawn { 0 };

@@ -1,7 +1,7 @@
 // The page's entry points into the run, called from the page's script.
 #include "PageRun.h"
 
-#include <x11/ApplicationTitle.h>
+#include <ui/ApplicationTitle.h>
 
 #include <emscripten/emscripten.h>
 
@@ -33,7 +33,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t const* varnholm_client_rgba() { return page_ru
 // The page's program is called "varnholm", as the desktop's executable is.
 EMSCRIPTEN_KEEPALIVE char const* varnholm_application_title()
 {
-    static std::string const title = x11::application_title("varnholm");
+    static std::string const title = ui::application_title("varnholm");
     return title.c_str();
 }
 

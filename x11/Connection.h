@@ -1,13 +1,17 @@
 #pragma once
 
-#include "Result.h"
 #include "XHeaders.h"
+
+#include <ui/Result.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace x11 {
+
+using ui::Error;
+using ui::Result;
 
 // The visual every window and image of the program uses: 24-bit TrueColor whose pixel
 // values are 0x00RRGGBB in 32-bit little-endian units, so canvas pixels go out unconverted.

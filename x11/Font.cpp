@@ -1,5 +1,9 @@
 #include "Font.h"
 
+#include "BorrowedImage.h"
+#include "Gc.h"
+#include "XftTextDraw.h"
+
 #include <X11/Xresource.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,11 +20,12 @@ Result<std::unique_ptr<Font>> Font::open(Connection const& connection, char cons
         XFT_PIXEL_SIZE, XftTypeDouble, double(pixel_size), nullptr);
     if (!font)
         return Error { std::string("cannot open the font ") + family };
-    return std::unique_ptr<Font>(new Font(connection.display(), font, pixel_size));
+    return std::unique_ptr<Font>(new Font(connection, font, pixel_size));
 }
 
-Font::Font(Display* display, XftFont* font, int pixel_size)
-    : m_display(display)
+Font::Font(Connection const& connection, XftFont* font, int pixel_size)
+    : m_connection(connection)
+    , m_display(connection.display())
     , m_font(font)
     , m_pixel_size(pixel_size)
     , m_metrics { font->ascent, font->descent }
@@ -30,7 +35,7 @@ Font::Font(Display* display, XftFont* font, int pixel_size)
     if (FT_Face face = XftLockFace(font)) {
         auto const* os2 = static_cast<TT_OS2 const*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
         if (os2 && os2->version != 0xFFFF && face->units_per_EM > 0)
-            m_metrics = win_line_metrics(os2->usWinAscent, os2->usWinDescent, face->units_per_EM, pixel_size);
+            m_metrics = ui::win_line_metrics(os2->usWinAscent, os2->usWinDescent, face->units_per_EM, pixel_size);
         XftUnlockFace(font);
     }
 }
@@ -45,6 +50,25 @@ int Font::text_width(std::string const& utf8) const
     XGlyphInfo extents {};
     XftTextExtentsUtf8(m_display, m_font, reinterpret_cast<FcChar8 const*>(utf8.data()), int(utf8.size()), &extents);
     return extents.xOff;
+}
+
+void Font::draw(gfx::PixelView target, int x, int baseline_y, std::string const& utf8, gfx::Color color) const
+{
+    if (target.width <= 0 || target.height <= 0)
+        return;
+    auto image = BorrowedImage::create(m_connection, target);
+    auto width = unsigned(target.width), height = unsigned(target.height);
+    Pixmap pixmap = XCreatePixmap(m_display, m_connection.root(), width, height, unsigned(m_connection.format().depth));
+    {
+        Gc gc(m_display, pixmap);
+        auto text = XftTextDraw::create(m_connection, pixmap, color);
+        if (image && text) {
+            XPutImage(m_display, pixmap, gc, image->get(), 0, 0, 0, 0, width, height);
+            text->draw(*this, x, baseline_y, utf8);
+            XGetSubImage(m_display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap, image->get(), 0, 0);
+        }
+    }
+    XFreePixmap(m_display, pixmap);
 }
 
 double font_dpi(Display* display)

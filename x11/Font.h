@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Connection.h"
-#include "TextMetrics.h"
+
+#include <ui/FrontEnd.h>
 
 #include <X11/Xft/Xft.h>
 
@@ -14,13 +15,14 @@ namespace x11 {
 // form and in message boxes.
 inline constexpr char form_font_family[] = "DejaVu Sans";
 
-// A font of the program's windows, drawn with Xft.
-class Font {
+// A font of the program's windows, drawn with Xft. Text goes into pixels by way of a pixmap
+// of the server's, so that it is drawn exactly as on a window.
+class Font final : public ui::TextRenderer {
 public:
     // `family` at `pixel_size` pixels; an error when no font at all can be opened.
     static Result<std::unique_ptr<Font>> open(Connection const&, char const* family, int pixel_size);
 
-    ~Font();
+    ~Font() override;
     Font(Font const&) = delete;
     Font& operator=(Font const&) = delete;
 
@@ -29,19 +31,18 @@ public:
 
     // Rounded ascent and descent as the original platform measures them; their sum is the
     // text height the form layout is scaled by.
-    int ascent() const { return m_metrics.ascent; }
-    int descent() const { return m_metrics.descent; }
-    int text_height() const { return m_metrics.height(); }
-
-    int text_width(std::string const& utf8) const;
+    ui::LineMetrics metrics() const override { return m_metrics; }
+    int text_width(std::string const& utf8) const override;
+    void draw(gfx::PixelView target, int x, int baseline_y, std::string const& utf8, gfx::Color) const override;
 
 private:
-    Font(Display*, XftFont*, int pixel_size);
+    Font(Connection const&, XftFont*, int pixel_size);
 
+    Connection const& m_connection;
     Display* m_display;
     XftFont* m_font;
     int m_pixel_size;
-    LineMetrics m_metrics;
+    ui::LineMetrics m_metrics;
 };
 
 // The screen's pixels per inch for fonts: the Xft.dpi resource, else 96.

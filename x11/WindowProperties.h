@@ -2,17 +2,14 @@
 
 #include "Connection.h"
 
+#include <ui/FrontEnd.h>
+
 #include <string>
 
 namespace x11 {
 
-struct WindowRect {
-    int left { 0 };
-    int top { 0 };
-    int width { 0 };
-    int height { 0 };
-    friend bool operator==(WindowRect const&, WindowRect const&) = default;
-};
+using WindowRect = ui::Rect;
+using ui::Placement;
 
 // What window managers read from a top-level window: its caption (WM_NAME and the UTF-8
 // _NET_WM_NAME), WM_CLASS, the owning process (_NET_WM_PID with WM_CLIENT_MACHINE), the
@@ -20,11 +17,6 @@ struct WindowRect {
 // purpose: a Play run answers nothing for seconds, and managers flag or kill such windows.
 void set_top_level_properties(Connection const&, Window, std::string const& caption, std::string const& res_name,
     std::string const& res_class);
-
-enum class Placement {
-    Exact,    // the client area at `rect` to the pixel, also under a manager
-    Suggested // where the program would like it; a manager may choose another place
-};
 
 void set_placement(Connection const&, Window, WindowRect const& rect, Placement);
 

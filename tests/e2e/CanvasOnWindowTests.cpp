@@ -10,9 +10,12 @@
 #include <animation/CanvasSurface.h>
 #include <animation/PlayRun.h>
 #include <graphics/Error.h>
-#include <graphics/SystemColors.h>
-#include <x11/TApplication.h>
-#include <x11/TForm.h>
+#include <ui/SystemColors.h>
+#include <ui/TApplication.h>
+#include <ui/TForm.h>
+#include <x11/CanvasImages.h>
+#include <x11/FrontEnd.h>
+#include <x11/PlatformWindow.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,12 +26,12 @@ namespace {
 
 using namespace e2e;
 
-constexpr x11::FormDescription description { 0, 0, 1032, 746, "Canvas test", gfx::clBtnFace, -11, 96, 13 };
+constexpr ui::FormDescription description { 0, 0, 1032, 746, "Canvas test", ui::clBtnFace, -11, 96, 13 };
 
-class TestForm : public x11::TForm {
+class TestForm : public ui::TForm {
 public:
-    explicit TestForm(x11::TApplication& application)
-        : x11::TForm(application, description)
+    explicit TestForm(ui::TApplication& application)
+        : ui::TForm(application, description)
     {
     }
 };
@@ -88,14 +91,17 @@ protected:
         auto client = TestClient::connect(m_server->display_name());
         ASSERT_TRUE(client);
         m_client.emplace(std::move(*client));
-        m_application = std::make_unique<x11::TApplication>("canvas-test");
-        auto initialized = m_application->initialize(m_server->display_name());
-        ASSERT_TRUE(initialized) << initialized.error().message;
+        m_application = std::make_unique<ui::TApplication>("canvas-test");
+        auto front_end = x11::FrontEnd::open(m_server->display_name(), m_application->executable_name(), m_application->title());
+        ASSERT_TRUE(front_end) << front_end.error().message;
+        m_front_end = front_end->get();
+        m_application->initialize(std::move(*front_end));
         auto created = m_application->create_form(m_form);
         ASSERT_TRUE(created) << created.error().message;
         m_form->show();
         ASSERT_TRUE(handle_events_until([&] { return m_client->find_window("Canvas test").has_value(); }));
-        EXPECT_EQ(m_form->canvas().transport() == x11::WindowImage::Transport::SharedMemory, GetParam().shared_memory);
+        auto const& images = static_cast<x11::CanvasImages const&>(m_form->canvas().images());
+        EXPECT_EQ(images.transport() == x11::WindowImage::Transport::SharedMemory, GetParam().shared_memory);
     }
 
     void TearDown() override { m_application.reset(); }
@@ -103,12 +109,12 @@ protected:
     template<typename Condition>
     bool handle_events_until(Condition&& condition)
     {
-        Display* display = m_application->connection().display();
+        Display* display = m_front_end->connection().display();
         return poll_until(
             [&] {
                 XSync(display, False);
                 while (XPending(display))
-                    m_application->process_one_event();
+                    m_application->process_one_event(m_front_end->events());
                 return condition();
             },
             10s);
@@ -117,7 +123,7 @@ protected:
     // The number of pixels where the window differs from `expected`.
     long window_differs_from(gfx::PixelView expected)
     {
-        auto shown = m_client->capture(m_form->handle());
+        auto shown = m_client->capture(x11::window_handle(*m_form));
         return shown ? differing(*shown, expected) : -1;
     }
 
@@ -126,20 +132,21 @@ protected:
 
     void resize_form(int width, int height)
     {
-        x11::TCanvas& canvas = m_form->canvas();
-        XResizeWindow(m_application->connection().display(), m_form->handle(), unsigned(width), unsigned(height));
+        ui::TCanvas& canvas = m_form->canvas();
+        XResizeWindow(m_front_end->connection().display(), x11::window_handle(*m_form), unsigned(width), unsigned(height));
         ASSERT_TRUE(handle_events_until([&] { return canvas.pixels().width == width && canvas.pixels().height == height; }));
     }
 
     std::optional<XvfbServer> m_server;
     std::optional<TestClient> m_client;
-    std::unique_ptr<x11::TApplication> m_application;
+    std::unique_ptr<ui::TApplication> m_application;
+    x11::FrontEnd* m_front_end { nullptr };
     TestForm* m_form { nullptr };
 };
 
 TEST_P(CanvasOnWindowTest, WindowShowsEverythingDrawnOnceFlushed)
 {
-    x11::TCanvas& canvas = m_form->canvas();
+    ui::TCanvas& canvas = m_form->canvas();
     animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
     for (int n : { 0, 40, 360, 500, 501, 650, 700 }) {
         SCOPED_TRACE("frame " + std::to_string(n));
@@ -153,7 +160,7 @@ TEST_P(CanvasOnWindowTest, ResizedWindowGetsAnErasedCanvasThatKeepsPenBrushAndPo
 {
     constexpr auto pen = gfx::Color::rgb(255, 0, 0);
     constexpr auto brush = gfx::Color::rgb(0, 0, 255);
-    x11::TCanvas& canvas = m_form->canvas();
+    ui::TCanvas& canvas = m_form->canvas();
     canvas.set_pen_color(pen);
     canvas.set_brush_color(brush);
     canvas.move_to(10, 10);
@@ -165,7 +172,7 @@ TEST_P(CanvasOnWindowTest, ResizedWindowGetsAnErasedCanvasThatKeepsPenBrushAndPo
     long not_erased = 0;
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
-            not_erased += pixels.row(y)[x] != gfx::clBtnFace.to_pixel();
+            not_erased += pixels.row(y)[x] != ui::clBtnFace.to_pixel();
     EXPECT_EQ(not_erased, 0);
 
     canvas.line_to(590, 10);
@@ -194,13 +201,13 @@ TEST_P(CanvasOnWindowTest, RunThatFailsMidFrameLeavesExactlyThatPartialFrame)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         resize_form(c.width, c.height);
-        gfx::PixelBuffer expected(c.width, c.height, gfx::clBtnFace.to_pixel());
+        gfx::PixelBuffer expected(c.width, c.height, ui::clBtnFace.to_pixel());
         gfx::Canvas expected_canvas(expected.view());
         animation::CanvasSurface expected_surface(expected_canvas);
         FailingSource const expected_source(assets, failing_load);
         EXPECT_THROW(animation::play(expected_surface, expected_source, [] { }), gfx::BitmapError);
 
-        x11::TCanvas& canvas = m_form->canvas();
+        ui::TCanvas& canvas = m_form->canvas();
         FailingSource const source(assets, failing_load);
         // As the form plays it, then as the message loop ends the dispatch.
         EXPECT_THROW(animation::play(canvas, source, [&] { canvas.end_frame(); }), gfx::BitmapError);

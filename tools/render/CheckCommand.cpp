@@ -2,6 +2,7 @@
 
 #include <graphics/Bitmap.h>
 #include <graphics/Error.h>
+#include <ui/MessageText.h>
 
 #include <exception>
 #include <string>
@@ -54,7 +55,7 @@ int run_check(Arguments const& args, std::ostream& out, std::ostream& err)
             out << name << ": " << describe(picture) << '\n';
         } catch (std::exception const& error) {
             // The box's text on the report, and the reason for the person at the terminal.
-            out << name << ": " << gfx::message_box_text(gfx::error_message(error)) << '\n';
+            out << name << ": " << ui::message_box_text(gfx::error_message(error)) << '\n';
             report(err, "check") << gfx::describe_load_failure(name, error) << '\n';
             status = 1;
         }

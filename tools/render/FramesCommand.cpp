@@ -7,7 +7,7 @@
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
-#include <graphics/SystemColors.h>
+#include <ui/SystemColors.h>
 
 #include <cstdio>
 #include <string>
@@ -25,7 +25,7 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
 
     // The canvas starts as an empty window shows, in the button face. Frames are read only
     // once each is done, so clears may be held back until then.
-    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, gfx::clBtnFace.to_pixel());
+    gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, ui::clBtnFace.to_pixel());
     gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
     animation::CanvasSurface surface(canvas);
     Progress progress(err, options->frames.frames.count());

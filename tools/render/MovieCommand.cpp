@@ -8,7 +8,7 @@
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
-#include <graphics/SystemColors.h>
+#include <ui/SystemColors.h>
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
 #include <movie/Y4mStream.h>
@@ -36,7 +36,7 @@ movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
     movie::FrameSource source;
     source.width = animation::drawing_area_width;
     source.height = animation::drawing_area_height;
-    source.fill = gfx::clBtnFace.to_pixel();
+    source.fill = ui::clBtnFace.to_pixel();
     source.draw = [&pictures](int n, gfx::PixelBuffer& pixels) -> std::string {
         std::string failure;
         animation::ReportedLoads loads(pictures, [&](std::string const& reason) { failure = reason; });

@@ -1,0 +1,350 @@
+// The window canvas's buffers against a fake server that reads every put as late as a real
+// one may: the window must only ever show what one canvas held when a frame was sent, and
+// no pixel may change before the server has read it.
+#include <gtest/gtest.h>
+
+#include <ui/BufferedSurface.h>
+
+#include <animation/CanvasSurface.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = 24;
+constexpr int height = 16;
+constexpr gfx::Color background = gfx::Color::rgb(212, 208, 200);
+constexpr gfx::Pixel garbage = gfx::make_pixel(1, 2, 3); // what new buffers hold before the erase
+
+long differing(gfx::PixelView a, gfx::PixelView b)
+{
+    long count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            count += a.row(y)[x] != b.row(y)[x];
+    return count;
+}
+
+gfx::PixelBuffer copy_of(gfx::PixelView view)
+{
+    gfx::PixelBuffer copy(view.width, view.height);
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+            copy.view().row(y)[x] = view.row(y)[x];
+    return copy;
+}
+
+class OwnBuffers final : public ui::BufferedSurface {
+public:
+    OwnBuffers(ui::FrameSink& sink, int count)
+        : BufferedSurface(sink)
+    {
+        for (int i = 0; i < count; ++i)
+            m_pixels.emplace_back(width, height, garbage);
+        std::vector<gfx::PixelView> views;
+        for (auto& pixels : m_pixels)
+            views.push_back(pixels.view());
+        set_buffers(views, background);
+    }
+
+    gfx::PixelView buffer(int index) { return m_pixels[std::size_t(index)].view(); }
+
+private:
+    std::vector<gfx::PixelBuffer> m_pixels;
+};
+
+// Reads the puts of a buffer only when the surface waits for it, or when the test lets it
+// catch up; asked without waiting, it has read nothing more. Each read checks that the
+// buffer still holds what it held when the put was queued, and that the window then shows
+// exactly what the reference canvas held at that time.
+class LateServer final : public ui::FrameSink {
+public:
+    explicit LateServer(gfx::PixelBuffer& reference)
+        : m_reference(reference)
+    {
+    }
+
+    void attach(OwnBuffers& surface) { m_surface = &surface; }
+
+    void put(int index, std::span<gfx::IntRect const> areas) override
+    {
+        m_queue.push_back({ index, { areas.begin(), areas.end() }, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()) });
+        m_sent.push_back({ areas.begin(), areas.end() });
+        m_sent_from.push_back(index);
+    }
+
+    bool has_read(int index) override
+    {
+        return std::none_of(m_queue.begin(), m_queue.end(), [&](Put const& put) { return put.index == index; });
+    }
+
+    void wait_until_read(int index) override
+    {
+        m_waits.push_back(index);
+        std::size_t through = 0;
+        for (std::size_t i = 0; i < m_queue.size(); ++i)
+            if (m_queue[i].index == index)
+                through = i + 1;
+        read(through);
+    }
+
+    void catch_up() { read(m_queue.size()); }
+
+    // The server erases an exposed area itself.
+    void expose(gfx::IntRect const& area)
+    {
+        catch_up();
+        gfx::Canvas(m_window.view()).fill_rect(area, background.to_pixel());
+    }
+
+    gfx::PixelView window() { return m_window.view(); }
+    std::vector<int> const& waits() const { return m_waits; }
+    // The areas of each put, in order.
+    std::vector<std::vector<gfx::IntRect>> const& sent() const { return m_sent; }
+    std::vector<int> const& sent_from() const { return m_sent_from; }
+    long overwritten_before_read() const { return m_overwritten; }
+    long wrong_window_pixels() const { return m_wrong; }
+    long sent_twice() const { return m_sent_twice; }
+
+private:
+    struct Put {
+        int index;
+        std::vector<gfx::IntRect> areas;
+        gfx::PixelBuffer buffer_then;
+        gfx::PixelBuffer reference_then;
+    };
+
+    void read(std::size_t count)
+    {
+        for (; count > 0; --count) {
+            Put& put = m_queue.front();
+            gfx::PixelView now = m_surface->buffer(put.index);
+            gfx::PixelBuffer times_sent(width, height, 0);
+            for (gfx::IntRect const& area : put.areas)
+                for (int y = area.top; y < area.bottom; ++y)
+                    for (int x = area.left; x < area.right; ++x) {
+                        m_overwritten += now.row(y)[x] != put.buffer_then.pixel(x, y);
+                        m_window.view().row(y)[x] = now.row(y)[x];
+                        m_sent_twice += times_sent.view().row(y)[x]++ == 1;
+                    }
+            m_wrong += differing(m_window.view(), put.reference_then.view());
+            m_queue.pop_front();
+        }
+    }
+
+    gfx::PixelBuffer& m_reference;
+    OwnBuffers* m_surface { nullptr };
+    gfx::PixelBuffer m_window { width, height, background.to_pixel() };
+    std::deque<Put> m_queue;
+    std::vector<int> m_waits;
+    std::vector<std::vector<gfx::IntRect>> m_sent;
+    std::vector<int> m_sent_from;
+    long m_overwritten { 0 };
+    long m_wrong { 0 };
+    long m_sent_twice { 0 };
+};
+
+// A surface with a late server, and one plain canvas drawn the same way beside it.
+struct Bench {
+    explicit Bench(int buffers)
+        : server(reference)
+        , surface(server, buffers)
+    {
+        server.attach(surface);
+    }
+
+    template<typename Call>
+    void both(Call&& call)
+    {
+        call(static_cast<animation::DrawingSurface&>(surface));
+        call(static_cast<animation::DrawingSurface&>(reference_surface));
+    }
+
+    void expose(gfx::IntRect const& area)
+    {
+        server.expose(area);
+        surface.erase(area, background);
+        reference_canvas.fill_rect(area, background.to_pixel());
+    }
+
+    gfx::PixelBuffer reference { width, height, background.to_pixel() };
+    gfx::Canvas reference_canvas { reference.view() };
+    animation::CanvasSurface reference_surface { reference_canvas };
+    LateServer server;
+    OwnBuffers surface;
+};
+
+gfx::TBitmap picture(int w, int h, std::uint32_t seed)
+{
+    std::vector<gfx::Pixel> pixels;
+    for (int i = 0; i < w * h; ++i)
+        pixels.push_back(gfx::make_pixel(std::uint8_t(seed * 37 + i * 11), std::uint8_t(i * 29), std::uint8_t(seed + i)));
+    return gfx::TBitmap::from_pixels(w, h, std::move(pixels));
+}
+
+TEST(BufferedSurface, DrawsIntoTheOtherBufferRatherThanWaitForTheServer)
+{
+    struct Case {
+        char const* name;
+        int buffers;
+        bool server_keeps_up; // reads each frame before the next one starts
+        std::vector<int> waits;
+        std::vector<int> sent_from;
+    };
+    Case const cases[] = {
+        { "one buffer, late server", 1, false, { 0, 0 }, { 0, 0, 0 } },
+        // The third frame waits for the first, which has been in the queue the longest.
+        { "two buffers, late server", 2, false, { 0 }, { 0, 1, 0 } },
+        { "two buffers, server keeps up", 2, true, {}, { 0, 0, 0 } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench(c.buffers);
+        for (int frame = 0; frame < 3; ++frame) {
+            bench.both([&](animation::DrawingSurface& s) {
+                s.set_pen_color(gfx::Color::rgb(0, 0, 0));
+                s.set_brush_color(gfx::Color::rgb(0, 0, 0));
+                s.rectangle(0, 0, width, height);
+                s.set_pen_color(gfx::Color::rgb(255, 0, 0));
+                s.move_to(frame, 1);
+                s.line_to(frame + 10, 12);
+            });
+            bench.surface.end_frame();
+            if (c.server_keeps_up)
+                bench.server.catch_up();
+        }
+        EXPECT_EQ(bench.server.waits(), c.waits);
+        EXPECT_EQ(bench.server.sent_from(), c.sent_from);
+        bench.server.catch_up();
+        EXPECT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
+        EXPECT_EQ(bench.server.overwritten_before_read(), 0);
+        EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
+    }
+}
+
+TEST(BufferedSurface, FrameThatRepeatsTheLastClearSendsOnlyWhatWasDrawnOverIt)
+{
+    Bench bench(2);
+    auto frame = [&](gfx::IntRect const& box) {
+        bench.both([&](animation::DrawingSurface& s) {
+            s.set_pen_color(gfx::Color::rgb(0, 0, 0));
+            s.set_brush_color(gfx::Color::rgb(0, 0, 0));
+            s.rectangle(0, 0, width, height);
+            s.set_pen_color(gfx::Color::rgb(255, 0, 0));
+            s.set_brush_color(gfx::Color::rgb(0, 0, 255));
+            s.rectangle(box.left, box.top, box.right, box.bottom);
+        });
+        bench.surface.end_frame();
+    };
+    frame({ 2, 2, 6, 5 });
+    frame({ 10, 8, 13, 12 });
+    frame({ 10, 8, 13, 12 });
+    std::vector<std::vector<gfx::IntRect>> const expected {
+        { { 0, 0, width, height } },               // black over the background
+        { { 2, 2, 6, 5 }, { 10, 8, 13, 12 } },      // the old box cleared, the new one drawn
+        { { 10, 8, 13, 12 } },                      // cleared and drawn again
+    };
+    EXPECT_EQ(bench.server.sent(), expected);
+    bench.server.catch_up();
+    EXPECT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
+    EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
+}
+
+// Random frames of clears that cover all or part of the buffer, rectangles, lines, pictures,
+// exposures and reads, with the server catching up at random points.
+TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
+{
+    gfx::TBitmap const pictures[] = { picture(5, 4, 1), picture(3, 7, 2), picture(1, 1, 3) };
+    gfx::Color const colours[] = { gfx::Color::rgb(0, 0, 0), gfx::Color::rgb(255, 0, 0), gfx::Color::rgb(0, 128, 0),
+        gfx::Color::rgb(116, 113, 110) };
+    for (int buffers : { 1, 2 }) {
+        for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+            SCOPED_TRACE(std::to_string(buffers) + " buffers, seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            auto pick = [&](int low, int high) { return low + int(random() % std::uint32_t(high - low + 1)); };
+            auto coordinate = [&](int size) { return pick(-4, size + 4); };
+            Bench bench(buffers);
+            long image_mismatches = 0;
+            for (int step = 0; step < 80; ++step) {
+                switch (pick(0, 11)) {
+                case 0: { // a frame's clear, over all of the buffer or only part of it
+                    bool all = pick(0, 1) == 1;
+                    int w = all ? width + 2 : width - 5, h = all ? height : height - 3;
+                    bench.both([&](animation::DrawingSurface& s) {
+                        s.set_pen_color(colours[0]);
+                        s.set_brush_color(colours[0]);
+                        s.rectangle(0, 0, w, h);
+                    });
+                    break;
+                }
+                case 1: {
+                    int x1 = coordinate(width), y1 = coordinate(height), x2 = coordinate(width), y2 = coordinate(height);
+                    bench.both([&](animation::DrawingSurface& s) { s.rectangle(x1, y1, x2, y2); });
+                    break;
+                }
+                case 2: {
+                    int x = coordinate(width), y = coordinate(height);
+                    bench.both([&](animation::DrawingSurface& s) { s.move_to(x, y); });
+                    [[fallthrough]];
+                }
+                case 3: {
+                    int x = coordinate(width), y = coordinate(height);
+                    bench.both([&](animation::DrawingSurface& s) { s.line_to(x, y); });
+                    break;
+                }
+                case 4: {
+                    gfx::TBitmap const& p = pictures[pick(0, 2)];
+                    int x = coordinate(width), y = coordinate(height);
+                    bench.both([&](animation::DrawingSurface& s) { s.draw(x, y, p); });
+                    break;
+                }
+                case 5: { // mirrored when x1 > x2 or y1 > y2
+                    gfx::TBitmap const& p = pictures[pick(0, 2)];
+                    int x1 = coordinate(width), y1 = coordinate(height), x2 = coordinate(width), y2 = coordinate(height);
+                    bench.both([&](animation::DrawingSurface& s) { s.stretch_draw(x1, y1, x2, y2, p); });
+                    break;
+                }
+                case 6: {
+                    gfx::Color pen = colours[pick(0, 3)], brush = colours[pick(0, 3)];
+                    bench.both([&](animation::DrawingSurface& s) {
+                        s.set_pen_color(pen);
+                        s.set_brush_color(brush);
+                    });
+                    break;
+                }
+                case 7:
+                case 8:
+                    bench.surface.end_frame();
+                    break;
+                case 9:
+                    bench.server.catch_up();
+                    break;
+                case 10: {
+                    int left = pick(0, width - 1), top = pick(0, height - 1);
+                    bench.expose({ left, top, pick(left + 1, width), pick(top + 1, height) });
+                    break;
+                }
+                case 11:
+                    image_mismatches += differing(bench.surface.image(), bench.reference.view());
+                    break;
+                }
+            }
+            EXPECT_EQ(image_mismatches, 0) << "the surface's image differed from the canvas's";
+            bench.surface.end_frame();
+            bench.server.catch_up();
+            ASSERT_EQ(bench.server.overwritten_before_read(), 0) << "pixels changed before the server read them";
+            ASSERT_EQ(bench.server.wrong_window_pixels(), 0) << "the window showed what no canvas held at a frame end";
+            ASSERT_EQ(bench.server.sent_twice(), 0) << "a put's areas overlap";
+            ASSERT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
+            ASSERT_EQ(differing(bench.surface.image(), bench.reference.view()), 0);
+        }
+    }
+}
+
+}

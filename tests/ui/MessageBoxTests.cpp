@@ -1,0 +1,120 @@
+// The message box: its text rule, its layout from the screen size and the font's metrics,
+// what it draws.
+#include "Session.h"
+
+#include <ui/MessageBox.h>
+#include <ui/MessageText.h>
+#include <ui/StopIcon.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(MessageText, AFullStopIsAddedUnlessTheLastCharacterIsAtMostAFullStop)
+{
+    struct Case {
+        char const* message;
+        char const* text;
+    };
+    Case const cases[] = {
+        { "Impossible d'ouvrir le fichier VHstatueliberte3.bmp", "Impossible d'ouvrir le fichier VHstatueliberte3.bmp." },
+        { "Erreur de lecture du flux", "Erreur de lecture du flux." },
+        { "", "" },
+        { "ends.", "ends." },
+        { "ends ", "ends " },
+        { "ends!", "ends!" },
+        { "ends-", "ends-" },
+        { "ends/", "ends/." },
+        { "ends0", "ends0." },
+        { "caf\xc3\xa9", "caf\xc3\xa9." }, // a UTF-8 trail byte is above '.'
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(ui::message_box_text(c.message), c.text);
+    }
+}
+
+TEST(MessageText, LinesAreSplitAtEachNewline)
+{
+    EXPECT_EQ(ui::split_lines("one"), (std::vector<std::string> { "one" }));
+    EXPECT_EQ(ui::split_lines("one\ntwo"), (std::vector<std::string> { "one", "two" }));
+    EXPECT_EQ(ui::split_lines("one\n"), (std::vector<std::string> { "one", "" }));
+    EXPECT_EQ(ui::split_lines(""), (std::vector<std::string> { "" }));
+}
+
+// The box made for an error, at a text height of 13 (96 dpi) or 16 (120 dpi), on a 1024 x 768
+// screen; each character of the fake font is 7 pixels wide.
+TEST(MessageBox, LayoutFollowsTheTextHeightAndTheLines)
+{
+    struct Case {
+        char const* name;
+        double dpi;
+        char const* message; // the longest line 28 characters with the full stop: 196 pixels
+        ui::Rect box;
+        ui::Rect icon;
+        ui::Rect ok;
+        int text_left;
+        int text_top;
+    };
+    Case const cases[] = {
+        { "13, one line", 96, "twenty-eight characters lon", { 380, 338, 264, 91 }, { 12, 12, 32, 32 }, { 94, 56, 75, 23 }, 56, 21 },
+        { "13, two lines", 96, "twenty-eight characters long\nx", { 380, 338, 264, 91 }, { 12, 12, 32, 32 }, { 94, 56, 75, 23 }, 56, 15 },
+        { "13, short", 96, "short", { 432, 338, 160, 91 }, { 12, 12, 32, 32 }, { 42, 56, 75, 23 }, 56, 21 },
+        { "16, one line", 120, "twenty-eight characters lon", { 372, 328, 280, 112 }, { 15, 15, 39, 39 }, { 94, 69, 92, 28 }, 69, 26 },
+        { "16, two lines", 120, "twenty-eight characters long\nx", { 372, 328, 280, 112 }, { 15, 15, 39, 39 }, { 94, 69, 92, 28 }, 69, 18 },
+        { "16, three lines", 120, "a\nb\nc", { 413, 323, 197, 121 }, { 15, 15, 39, 39 }, { 52, 78, 92, 28 }, 69, 15 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Session session(c.dpi);
+        session.form->on_click = [&] { throw std::runtime_error(c.message); };
+        session.application.dispatch(*session.form, fake::press(ui::Key::Enter));
+        ui::MessageBox* box = session.application.modal();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(session.window_of(*box).description.rect, c.box);
+        fake::Window const* ok = session.front_end->find("child");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->description.parent, box->window());
+        EXPECT_EQ(ok->description.rect, c.ok);
+
+        fake::Font font(c.dpi == 96 ? 11 : 14);
+        ui::MessageBox::Layout layout = ui::MessageBox::layout(ui::split_lines(ui::message_box_text(c.message)), font, { 1024, 768 });
+        EXPECT_EQ(layout.icon, c.icon);
+        EXPECT_EQ(layout.text_left, c.text_left);
+        EXPECT_EQ(layout.text_top, c.text_top);
+    }
+}
+
+TEST(MessageBox, PaintsTheIconAndEachLineOnTheButtonFace)
+{
+    fake::Session session;
+    session.form->on_click = [] { throw std::runtime_error("first\nsecond line"); };
+    session.application.dispatch(*session.form, fake::press(ui::Key::Enter));
+    ui::MessageBox* box = session.application.modal();
+    ASSERT_NE(box, nullptr);
+    fake::Window const& window = session.window_of(*box);
+    EXPECT_EQ(window.presents, 0) << "nothing before it is exposed";
+    session.application.dispatch(*box, ui::ExposeInput { { 0, 0, 10, 10 }, false });
+    EXPECT_EQ(window.presents, 0) << "more exposures follow";
+    session.application.dispatch(*box, ui::ExposeInput { { 10, 0, 10, 10 }, true });
+    ASSERT_EQ(window.presents, 1);
+    EXPECT_EQ(window.presented_at, (ui::Rect { 0, 0, window.description.rect.width, window.description.rect.height }));
+
+    auto face = ui::clBtnFace.to_pixel(), text = ui::clWindowText.to_pixel();
+    std::vector<gfx::Pixel> icon = ui::stop_icon(32, face);
+    long differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            differing += window.presented_pixel(12 + x, 12 + y) != icon[std::size_t(y * 32 + x)];
+    EXPECT_EQ(differing, 0);
+    // Two lines of 13 pixels centred on the icon: from row 15, the first "first" 5 x 7 pixels.
+    EXPECT_EQ(window.presented_pixel(56, 15), text);
+    EXPECT_EQ(window.presented_pixel(56 + 34, 15), text);
+    EXPECT_EQ(window.presented_pixel(56 + 35, 15), face);
+    EXPECT_EQ(window.presented_pixel(56 + 35, 28), text) << "the second line, longer";
+    EXPECT_EQ(window.presented_pixel(56, 41), face);
+    EXPECT_EQ(window.presented_pixel(55, 15), face);
+    EXPECT_EQ(window.presented_pixel(0, 0), face);
+}
+
+}

@@ -1,0 +1,49 @@
+#include "TCanvas.h"
+
+namespace ui {
+
+TCanvas::TCanvas(std::unique_ptr<FrameImages> images, gfx::Color background)
+    : BufferedSurface(static_cast<FrameSink&>(*this))
+{
+    use_images(std::move(images), background);
+}
+
+void TCanvas::use_images(std::unique_ptr<FrameImages> images, gfx::Color background)
+{
+    m_images = std::move(images);
+    std::vector<gfx::PixelView> buffers = m_images->buffers();
+    set_buffers(buffers, background);
+}
+
+void TCanvas::put(int index, std::span<gfx::IntRect const> areas)
+{
+    m_images->put(index, areas);
+    m_unsynced = true;
+}
+
+bool TCanvas::has_read(int index)
+{
+    return m_images->has_read(index);
+}
+
+void TCanvas::wait_until_read(int index)
+{
+    m_images->wait_until_read(index);
+}
+
+void TCanvas::flush()
+{
+    end_frame();
+    if (!m_unsynced)
+        return;
+    m_images->sync();
+    all_read();
+    m_unsynced = false;
+}
+
+void TCanvas::replace_images(std::unique_ptr<FrameImages> images, gfx::Color background)
+{
+    use_images(std::move(images), background);
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Connection.h"
+#include "Gc.h"
+#include "WindowImage.h"
+
+#include <ui/FrontEnd.h>
+
+#include <array>
+#include <vector>
+
+namespace x11 {
+
+// The images a form's canvas draws in and their puts to its window: two in shared memory
+// when the server offers it, else one that plain puts copy from. The server copies a frame
+// to the window while the program goes on; with shared memory, a second image takes the
+// next frame if the server has not yet read the last one (see ui::BufferedSurface).
+class CanvasImages final : public ui::FrameImages {
+public:
+    static Result<std::unique_ptr<CanvasImages>> create(Connection const&, Window, int width, int height);
+
+    std::vector<gfx::PixelView> buffers() const override;
+    void put(int index, std::span<gfx::IntRect const> areas) override;
+    bool has_read(int index) override;
+    void wait_until_read(int index) override;
+    void sync() override;
+
+    WindowImage::Transport transport() const { return m_images.front().transport(); }
+
+private:
+    CanvasImages(Connection const&, Window, std::vector<WindowImage>);
+    bool is_read(int index) const;
+    void take_completions();
+
+    Connection const& m_connection;
+    Window m_window;
+    Gc m_gc;
+    std::vector<WindowImage> m_images;
+    int m_completion_type;
+    std::array<unsigned long, 2> m_put_serial {}; // of the last put of each image
+};
+
+}

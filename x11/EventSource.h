@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <ui/FrontEnd.h>
+
+#include <unordered_map>
+
+namespace x11 {
+
+// The program's inputs from the X server: each event on one of its windows turned into the
+// ui input it means for that window's control.
+class EventSource final : public ui::InputSource {
+public:
+    explicit EventSource(Connection const&);
+
+    std::optional<ui::Event> next_event() override;
+
+    // `window`'s events go to `control` from now on, until it is forgotten.
+    void add(Window window, ui::TWinControl& control) { m_controls[window] = &control; }
+    void forget(Window window) { m_controls.erase(window); }
+    bool owns(Window window) const { return m_controls.contains(window); }
+
+private:
+    Connection const& m_connection;
+    std::unordered_map<Window, ui::TWinControl*> m_controls;
+};
+
+}
