@@ -54,3 +54,18 @@ add_executable(animation_wasm_tests
 )
 target_link_libraries(animation_wasm_tests PRIVATE varnholm_animation)
 varnholm_node_test(animation_wasm_tests)
+
+# The page in a headless browser, its frames compared with the default build's renderer. Each
+# group of tests is a test of its own, with a browser of its own.
+find_program(VARNHOLM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VARNHOLM_PYTHON NAMES python3)
+set(VARNHOLM_RENDER ${PROJECT_SOURCE_DIR}/build/tools/varnholm-render CACHE FILEPATH
+  "The renderer whose frames the page must show: the default preset's")
+foreach(group IdleAndKeyboard Frames StatueMissing ModelViewMissing UnseenPicturesOnTheServer OwnPictures Offline)
+  add_test(NAME page.${group}
+    COMMAND ${VARNHOLM_PYTHON} ${PROJECT_SOURCE_DIR}/web/tests/page_tests.py ${VARNHOLM_SITE_DIR} ${group})
+  set_tests_properties(page.${group} PROPERTIES
+    ENVIRONMENT "VARNHOLM_RENDER=${VARNHOLM_RENDER}"
+    SKIP_RETURN_CODE 77
+    TIMEOUT 600)
+endforeach()

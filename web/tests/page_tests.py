@@ -17,7 +17,11 @@ import tempfile
 import unittest
 import zlib
 
-from devtools import Browser, Server, find_chromium
+try:
+    from devtools import Browser, Server, find_chromium
+    NO_CLIENT = None
+except ImportError as error:
+    NO_CLIENT = f"no DevTools client: {error} (apt-get install python3-websocket)"
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATUE = "VHstatueliberte3.bmp"
@@ -48,14 +52,20 @@ FAKE_CLOCK = """
 browser = None
 
 
+def missing():
+    """Why the tests cannot run here, or None."""
+    if NO_CLIENT:
+        return NO_CLIENT
+    if find_chromium() is None:
+        return "no chromium on PATH (apt-get install chromium) and no VARNHOLM_CHROMIUM"
+    if not os.access(RENDER, os.X_OK):
+        return f"no varnholm-render at {RENDER!r} to compare with: build the default preset first"
+    return None
+
+
 def setUpModule():
     global browser
-    chromium = find_chromium()
-    if chromium is None:
-        raise unittest.SkipTest("no chromium on PATH (apt-get install chromium) and no VARNHOLM_CHROMIUM")
-    if not os.access(RENDER, os.X_OK):
-        raise unittest.SkipTest(f"no varnholm-render at {RENDER!r} to compare with: build the default preset first")
-    browser = Browser(chromium)
+    browser = Browser(find_chromium())
 
 
 def tearDownModule():
@@ -240,6 +250,8 @@ class Frames(SiteTest):
         self.page.before_scripts(FAKE_CLOCK)
         self.page.open(self.server.url + "?fps=10")
         self.page.click(50, 30)
+        # Frame 0 comes at once; each later one when the clock has moved one period on.
+        self.page.wait_for("document.getElementById('screen').dataset.frame === '0'", what="frame 0")
         for frame in frames:
             self.page.evaluate(f"""(async () => {{
               const screen = document.getElementById('screen');
@@ -399,4 +411,8 @@ class Offline(SiteTest):
 
 if __name__ == "__main__":
     SITE = os.path.abspath(sys.argv.pop(1))
+    reason = missing()
+    if reason:
+        print(f"skipped: {reason}")
+        sys.exit(77)  # ctest's skip
     unittest.main(verbosity=2)
