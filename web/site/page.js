@@ -117,6 +117,7 @@
 
     function startRun() {
       running = true;
+      performance.mark('varnholm-run-start');
       screen.setAttribute('aria-busy', 'true');
       program._varnholm_start();
       due = performance.now();
@@ -148,6 +149,7 @@
 
     function endRun(state) {
       present();
+      performance.measure('varnholm-run', 'varnholm-run-start');
       running = false;
       screen.setAttribute('aria-busy', 'false');
       if (state === enum_failed) {
@@ -229,6 +231,7 @@
     play.disabled = false;
     play.focus();
     document.body.dataset.ready = 'true';
+    performance.mark('varnholm-ready');
   }
 
   if ('serviceWorker' in navigator)
