@@ -203,6 +203,17 @@ class IdleAndKeyboard(SiteTest):
         # Nothing drawn yet: the client area is the button face, as the renderer's empty canvas.
         compared = self.differ(self.page.screenshot(), solid_png(1024, 719, (212, 208, 200)))
         self.assertEqual(compared["differ"], 0, f"idle page unlike the button face, first {compared['first']}")
+        # Everything the page offers is reached with Tab alone, and Play again after the rest
+        # (past the document itself).
+        order = []
+        for _ in range(5):
+            self.page.key("Tab", "Tab", 9)
+            order.append(self.page.evaluate("(() => { const e = document.activeElement; "
+                                            "return (e.closest('[data-name]')?.dataset.name ?? '') + ' ' + (e.id || e.className || e.type); })()"))
+        self.assertEqual(order, [" pace", f"{STATUE} file", f"{STATUE} default", f"{MODEL_VIEW} file", f"{MODEL_VIEW} default"])
+        self.page.key("Tab", "Tab", 9)
+        self.page.key("Tab", "Tab", 9)
+        self.assertEqual(self.page.evaluate("document.activeElement.id"), "play")
 
     def test_enter_plays_to_the_last_frame_which_stays(self):
         self.render([700])
