@@ -18,7 +18,8 @@ namespace web {
 // frame is whole.
 class PageRun {
 public:
-    enum class State { Idle, Playing, Done, Failed };
+    // The page's script knows these numbers.
+    enum class State { Idle = 0, Playing = 1, Done = 2, Failed = 3 };
 
     PageRun();
 

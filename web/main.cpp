@@ -21,7 +21,7 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void varnholm_start() { page_run().start(); }
 
-// 1 while the run goes on, 2 after its last frame, 3 when a picture failed.
+// PageRun::State: 1 while the run goes on, 2 after its last frame, 3 when a picture failed.
 EMSCRIPTEN_KEEPALIVE int varnholm_step() { return int(page_run().step()); }
 
 EMSCRIPTEN_KEEPALIVE int varnholm_frames_drawn() { return page_run().frames_drawn(); }

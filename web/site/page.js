@@ -6,8 +6,9 @@
   const pictureNames = ['VHstatueliberte3.bmp', 'vuetresbeaumodele2.bmp'];
   const width = 1024;
   const height = 719;
-  const enum_playing = 1;
-  const enum_failed = 3;
+  // What a step returns (PageRun::State).
+  const statePlaying = 1;
+  const stateFailed = 3;
 
   const screen = document.getElementById('screen');
   const context = screen.getContext('2d', { alpha: false });
@@ -136,12 +137,12 @@
       }
       const state = program._varnholm_step();
       // A failed frame is drawn as far as it went, and shown so.
-      drawn = program._varnholm_frames_drawn() - (state === enum_failed ? 0 : 1);
+      drawn = program._varnholm_frames_drawn() - (state === stateFailed ? 0 : 1);
       fresh = true;
       askPresent();
       if (period > 0)
         due = Math.max(due + period, performance.now());
-      if (state === enum_playing)
+      if (state === statePlaying)
         channel.port2.postMessage(null);
       else
         endRun(state);
@@ -152,7 +153,7 @@
       performance.measure('varnholm-run', 'varnholm-run-start');
       running = false;
       screen.setAttribute('aria-busy', 'false');
-      if (state === enum_failed) {
+      if (state === stateFailed) {
         // Presses made during the run reach the window while the box is up, which takes none.
         waitingPresses = 0;
         showBox(program.UTF8ToString(program._varnholm_failure_text()));

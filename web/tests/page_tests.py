@@ -215,6 +215,17 @@ class IdleAndKeyboard(SiteTest):
         self.page.key("Tab", "Tab", 9)
         self.assertEqual(self.page.evaluate("document.activeElement.id"), "play")
 
+    def test_the_pace_asked_for_is_chosen_and_a_wrong_one_said(self):
+        cases = [("", "60", ""), ("?fps=30", "30", ""), ("?fps=original", "original", ""),
+                 ("?fps=fast", "60", "?fps=fast is not a pace"), ("?fps=-5", "60", "?fps=-5 is not a pace")]
+        for query, chosen, note in cases:
+            with self.subTest(query=query):
+                self.page.open(self.server.url + query)
+                state = self.page.evaluate("[document.getElementById('pace').value, document.getElementById('pace-note').textContent]")
+                self.assertEqual(state[0], chosen)
+                self.assertIn(note, state[1])
+                self.assertEqual(note == "", state[1] == "", state[1])
+
     def test_enter_plays_to_the_last_frame_which_stays(self):
         self.render([700])
         self.page.open(self.server.url + "?fps=original")
@@ -311,7 +322,7 @@ class MissingPictures(SiteTest):
     def check_box(self, text):
         self.page.wait_for("document.getElementById('box').open", what="the message box")
         box = self.box()
-        self.assertEqual(box, {"open": True, "modal": True, "title": "varnholm", "text": text, "focus": "box-ok", "role": "dialog"})
+        self.assertEqual(box, {"open": True, "modal": True, "title": "varnholm", "text": text, "focus": "box-ok", "role": "alertdialog"})
         # The page is inert behind the box: a click on Play starts nothing.
         frame = self.frame_shown()
         self.page.click(50, 30)
