@@ -143,7 +143,9 @@ class Page:
         self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
     def open(self, url):
-        self.send("Page.navigate", {"url": url})
+        navigated = self.send("Page.navigate", {"url": url})
+        if navigated.get("errorText"):
+            raise BrowserError(f"cannot open {url}: {navigated['errorText']}")
         self.wait_for("document.body && document.body.dataset.ready === 'true'", what="the page to be ready")
 
     def evaluate(self, expression, timeout=60):

@@ -165,9 +165,12 @@ class SiteTest(unittest.TestCase):
     def frame_shown(self):
         return int(self.page.evaluate("document.getElementById('screen').dataset.frame ?? -1"))
 
-    def wait_run_end(self, timeout=120):
-        self.page.wait_for("document.getElementById('screen').getAttribute('aria-busy') === 'false' && "
-                           "document.getElementById('screen').dataset.frame !== undefined", timeout, "the run to end")
+    def play_with_enter(self, timeout=120):
+        """Presses Enter and waits for the run it starts to end, finished or failed."""
+        before = self.page.evaluate("performance.getEntriesByName('varnholm-run').length")
+        self.press_enter()
+        self.page.wait_for(f"performance.getEntriesByName('varnholm-run').length > {before}", timeout, "the run to end")
+        self.assertEqual(self.page.evaluate("document.getElementById('screen').getAttribute('aria-busy')"), "false")
 
     def press_enter(self):
         self.page.key("Enter", "Enter", 13, "\r")
@@ -229,10 +232,7 @@ class IdleAndKeyboard(SiteTest):
     def test_enter_plays_to_the_last_frame_which_stays(self):
         self.render([700])
         self.page.open(self.server.url + "?fps=original")
-        self.press_enter()
-        self.page.wait_for("document.getElementById('screen').getAttribute('aria-busy') === 'true' || "
-                           "document.getElementById('screen').dataset.frame === '700'", what="the run to start")
-        self.wait_run_end()
+        self.play_with_enter()
         self.assertEqual(self.frame_shown(), 700)
         self.assert_shows("frame-700.png")
         self.assertEqual(self.page.evaluate("document.activeElement.id"), "play")
@@ -312,9 +312,8 @@ class Frames(SiteTest):
             with self.subTest(scale=scale):
                 self.page.set_scale(scale)
                 self.page.open(self.server.url + "?fps=original")
-                self.press_enter()
-                self.page.wait_for("document.getElementById('screen').dataset.frame === '700'", 120, "frame 700")
-                self.wait_run_end()
+                self.play_with_enter()
+                self.assertEqual(self.frame_shown(), 700)
                 self.assert_shows("frame-700.png", scale)
 
 
@@ -367,8 +366,8 @@ class UnseenPicturesOnTheServer(SiteTest):
     def test_pictures_beside_the_page_are_played(self):
         self.render([360, 700])
         self.page.open(self.server.url + "?fps=original")
-        self.press_enter()
-        self.wait_run_end()
+        self.play_with_enter()
+        self.assertEqual(self.frame_shown(), 700)
         self.assert_shows("frame-700.png")
 
 
@@ -393,11 +392,7 @@ class OwnPictures(SiteTest):
 
         def play():
             self.page.evaluate("document.getElementById('play').focus()")
-            self.press_enter()
-            self.page.wait_for("document.getElementById('screen').getAttribute('aria-busy') === 'true' || "
-                               "document.getElementById('box').open || document.getElementById('screen').dataset.frame === '700'",
-                               what="the run to start")
-            self.wait_run_end()
+            self.play_with_enter()
 
         choose("holiday.bmp")
         play()
@@ -416,6 +411,15 @@ class OwnPictures(SiteTest):
         play()
         self.assert_shows("default-700.png")
 
+        # A file dropped on the row replaces that picture as the chooser does.
+        x, y = self.page.evaluate(f"(() => {{ const r = {row}.getBoundingClientRect(); return [r.left + 40, r.top + 10]; }})()")
+        data = {"items": [], "files": [os.path.join(mine, "holiday.bmp")], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.page.send("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
+        self.page.wait_for(f"{row}.querySelector('.which').textContent.includes('holiday.bmp')", what="the dropped file to be taken")
+        play()
+        self.assert_shows("own-700.png")
+
 
 class Offline(SiteTest):
     def test_plays_with_no_network_after_the_first_visit(self):
@@ -424,8 +428,7 @@ class Offline(SiteTest):
         self.page.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
         self.server.stop()
         self.page.open(self.server.url + "?fps=original")
-        self.press_enter()
-        self.wait_run_end()
+        self.play_with_enter()
         self.assertEqual(self.frame_shown(), 700)
         self.assertFalse(self.box()["open"])
         self.assert_shows("frame-700.png")
