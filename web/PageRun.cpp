@@ -27,7 +27,7 @@ void PageRun::start()
         animation::frame_pause();
     });
     m_state = State::Playing;
-    m_frames_drawn = 0;
+    m_next_frame = 0;
     m_failure_text.clear();
 }
 
@@ -36,7 +36,7 @@ PageRun::State PageRun::step()
     if (m_state != State::Playing)
         return m_state;
     m_run->step();
-    m_frames_drawn = m_run->next_frame();
+    m_next_frame = m_run->next_frame();
     if (auto const& failure = m_run->failure()) {
         // What the frame drew before the failure stays, as on the window.
         m_canvas.flush();

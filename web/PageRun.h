@@ -30,7 +30,8 @@ public:
     State step();
 
     State state() const { return m_state; }
-    int frames_drawn() const { return m_frames_drawn; }
+    // The frame the next step draws; after a failure, the frame that failed.
+    int next_frame() const { return m_next_frame; }
     // The text the message box shows for the failure that ended the run.
     std::string const& failure_text() const { return m_failure_text; }
 
@@ -45,7 +46,7 @@ private:
     std::optional<animation::PlayRun> m_run;
     std::vector<std::uint8_t> m_rgba;
     State m_state { State::Idle };
-    int m_frames_drawn { 0 };
+    int m_next_frame { 0 };
     std::string m_failure_text;
 };
 

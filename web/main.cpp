@@ -24,7 +24,7 @@ EMSCRIPTEN_KEEPALIVE void varnholm_start() { page_run().start(); }
 // PageRun::State: 1 while the run goes on, 2 after its last frame, 3 when a picture failed.
 EMSCRIPTEN_KEEPALIVE int varnholm_step() { return int(page_run().step()); }
 
-EMSCRIPTEN_KEEPALIVE int varnholm_frames_drawn() { return page_run().frames_drawn(); }
+EMSCRIPTEN_KEEPALIVE int varnholm_next_frame() { return page_run().next_frame(); }
 
 EMSCRIPTEN_KEEPALIVE char const* varnholm_failure_text() { return page_run().failure_text().c_str(); }
 

@@ -137,7 +137,7 @@
       }
       const state = program._varnholm_step();
       // A failed frame is drawn as far as it went, and shown so.
-      drawn = program._varnholm_frames_drawn() - (state === stateFailed ? 0 : 1);
+      drawn = program._varnholm_next_frame() - (state === stateFailed ? 0 : 1);
       fresh = true;
       askPresent();
       if (period > 0)
