@@ -192,7 +192,7 @@ void BufferedSurface::erase(gfx::IntRect const& area, gfx::Color color)
 {
     make_writable();
     gfx::IntRect erased = m_drawing.fill_rect(area, color.to_pixel());
-    // Not sent: the server erased the window there itself.
+    // Not sent: the platform erased the window there itself.
     if (!erased.is_empty())
         record_change(erased, { true, color }, false);
 }
@@ -204,8 +204,8 @@ gfx::PixelView BufferedSurface::image()
     return m_drawing.target();
 }
 
-// One buffer while the server keeps up: the pixels it read are still close at hand. The
-// other only when the server has not yet read the last frame, instead of waiting for it.
+// One buffer while the platform keeps up: the pixels it read are still close at hand. The
+// other only when the platform has not yet read the last frame, instead of waiting for it.
 void BufferedSurface::make_writable()
 {
     if (!m_unread[std::size_t(m_current)])

@@ -6,8 +6,8 @@
 #include "Result.h"
 #include "TextMetrics.h"
 
-#include <graphics/Color.h>
 #include <graphics/Canvas.h>
+#include <graphics/Color.h>
 
 #include <memory>
 #include <optional>
@@ -30,10 +30,10 @@ enum class Placement {
 class NativeWindow;
 
 struct WindowDescription {
-    Rect rect;                            // the client area, in the parent's pixels
-    gfx::Color background;                // what the platform erases exposed parts to
-    NativeWindow* parent { nullptr };     // null: a top-level window
-    std::string caption;                  // top-level windows only
+    Rect rect;                        // the client area, in the parent's pixels
+    gfx::Color background;            // what the platform erases exposed parts to
+    NativeWindow* parent { nullptr }; // null: a top-level window
+    std::string caption;              // top-level windows only
     Placement placement { Placement::Exact };
     NativeWindow* modal_owner { nullptr }; // a modal dialog of that window
 };
@@ -44,10 +44,12 @@ class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
 
-    // Puts the window on the screen; `on_top` raises it over the program's other windows.
+    // Puts the window on the screen; `on_top` raises it over the program's other windows. A
+    // top-level window's control is then sent a ShownInput once it is there.
     virtual void show(bool on_top) = 0;
     virtual void hide() = 0;
-    // Gives it the keyboard focus; harmless if it cannot have it now.
+    // Gives it the keyboard focus; harmless if it cannot have it now. The control learns of
+    // the focus coming and going by FocusInputs, not from this call.
     virtual void activate() = 0;
     // Asks for the client area's top-left at (left, top) of the screen again.
     virtual void move_to(int left, int top) = 0;

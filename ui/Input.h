@@ -10,7 +10,7 @@ namespace ui {
 // front end decides which of its events mean one of these, and drops the rest.
 
 enum class Key {
-    Enter,  // either Enter key
+    Enter, // either Enter key
     Space,
     Escape,
     Other,
@@ -27,7 +27,9 @@ struct KeyInput {
 // The primary pointer button or the pointer moving, in the receiving window's pixels. Other
 // buttons are not reported.
 struct PointerInput {
-    enum class Kind { Press, Release, Motion };
+    enum class Kind { Press,
+        Release,
+        Motion };
     Kind kind;
     int x;
     int y;
@@ -40,10 +42,10 @@ struct FocusInput {
 };
 
 // The window manager's close box, Alt+F4 or anything else asking the window to close.
-struct CloseRequest {};
+struct CloseRequest { };
 
 // The window was first shown on the screen.
-struct ShownInput {};
+struct ShownInput { };
 
 // Part of the window needs painting again: the platform has already erased it to the
 // window's background. `last` is false while more exposures of the same change follow.

@@ -38,7 +38,7 @@ public:
     };
     Look look() const { return { m_focused, m_pressed }; }
 
-    // The button's pixels in that look, `size` big, its caption in `font`.
+    // The button's pixels in that look, as big as `target`, its caption in `font`.
     static void draw(gfx::PixelView target, Look, std::string const& caption, TextRenderer const& font);
 
 private:

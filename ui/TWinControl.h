@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormDescription.h"
 #include "FrontEnd.h"
 #include "Input.h"
 
@@ -62,7 +63,7 @@ private:
 class ControlContainer {
 public:
     virtual TWinControl& container() = 0;
-    virtual void add_control(ChildControl&, struct ControlDescription const&) = 0;
+    virtual void add_control(ChildControl&, ControlDescription const&) = 0;
     virtual void remove_control(ChildControl&) = 0;
 
 protected:

@@ -1,7 +1,5 @@
 #include "EventSource.h"
 
-#include "WindowProperties.h"
-
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -37,6 +35,13 @@ void fold_auto_repeats(Display* display, XKeyEvent const& press)
     XEvent repeat;
     for (RepeatScan scan { press }; XCheckIfEvent(display, &repeat, is_auto_repeat, reinterpret_cast<XPointer>(&scan));)
         scan.released = false;
+}
+
+// A WM_DELETE_WINDOW message from the window manager (or anyone else who sends one).
+bool is_close_request(Connection const& connection, XEvent const& event)
+{
+    return event.type == ClientMessage && event.xclient.message_type == connection.wm_protocols()
+        && event.xclient.format == 32 && Atom(event.xclient.data.l[0]) == connection.wm_delete_window();
 }
 
 ui::Key key_of(XKeyEvent const& event)

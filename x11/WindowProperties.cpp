@@ -80,12 +80,6 @@ void set_modal_dialog(Connection const& connection, Window dialog, Window owner)
         reinterpret_cast<unsigned char const*>(&state), 1);
 }
 
-bool is_close_request(Connection const& connection, XEvent const& event)
-{
-    return event.type == ClientMessage && event.xclient.message_type == connection.wm_protocols()
-        && event.xclient.format == 32 && Atom(event.xclient.data.l[0]) == connection.wm_delete_window();
-}
-
 Window create_window(Connection const& connection, Window parent, WindowRect const& rect, unsigned long background,
     long event_mask)
 {

@@ -23,9 +23,6 @@ void set_placement(Connection const&, Window, WindowRect const& rect, Placement)
 // Marks `dialog` as a modal dialog of `owner`.
 void set_modal_dialog(Connection const&, Window dialog, Window owner);
 
-// A WM_DELETE_WINDOW message from the window manager (or anyone else who sends one).
-bool is_close_request(Connection const&, XEvent const&);
-
 // Creates a window in the program's visual with a solid background, so the server erases
 // exposed parts to it; `parent` None makes a top-level window.
 Window create_window(Connection const&, Window parent, WindowRect const& rect, unsigned long background, long event_mask);

@@ -41,7 +41,10 @@ TEST(Application, AnErrorLeavingAClickIsShownInABoxAfterTheCanvasIsFlushed)
 // What becomes of an input sent while the box is up: delivered to its window, or dropped.
 TEST(Application, WhileTheBoxIsUpUserInputToOtherWindowsIsDroppedAndTheRestDelivered)
 {
-    enum class To { Form, Button, Box, Ok };
+    enum class To { Form,
+        Button,
+        Box,
+        Ok };
     struct Case {
         char const* name;
         To to;
