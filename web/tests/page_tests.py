@@ -287,9 +287,10 @@ class Frames(SiteTest):
             self.assert_shows(f"frame-{frame:03d}.png")
 
     def test_a_slow_run_shows_only_whole_frames(self):
-        shown = range(0, 40)
+        # Slow enough that a loaded machine still looks at several frames: 12 s for 60.
+        shown = range(0, 61)
         self.render(list(shown))
-        self.page.open(self.server.url + "?fps=15")
+        self.page.open(self.server.url + "?fps=5")
         self.page.click(50, 30)
         seen = set()
         while len(seen) < 8:
@@ -298,7 +299,7 @@ class Frames(SiteTest):
             before = self.frame_shown()
             shot = self.page.screenshot()
             after = self.frame_shown()
-            if after >= 38:
+            if after >= 59:
                 break
             candidates = range(max(before - 1, 0), after + 1)
             results = [self.differ(shot, self.reference(f"frame-{n:03d}.png"))["differ"] for n in candidates]
