@@ -10,6 +10,18 @@
 
 namespace animation {
 
+// std::bit_cast, or the compiler builtin it is made of where the standard library lacks it
+// (the libc++ of the web build's emscripten 3.1.6).
+template <class To, class From>
+constexpr To bit_cast_to(From const& from)
+{
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    return __builtin_bit_cast(To, from);
+#endif
+}
+
 // A number in the x87 extended format: a sign, a 15-bit exponent biased by 16383 and a
 // 64-bit mantissa with an explicit integer bit. Each operation rounds its exact result once
 // to 64 bits, to nearest with ties to even, as the x87 does at its default precision. The
@@ -140,7 +152,7 @@ constexpr Extended::Extended(float value)
 
 constexpr Extended::Extended(double value)
 {
-    std::uint64_t const bits = std::bit_cast<std::uint64_t>(value);
+    std::uint64_t const bits = bit_cast_to<std::uint64_t>(value);
     std::int32_t const field = std::int32_t((bits >> 52) & 0x7FF);
     std::uint64_t const fraction = bits & ((std::uint64_t(1) << 52) - 1);
     m_negative = (bits >> 63) != 0;
@@ -278,15 +290,15 @@ constexpr double Extended::to_double() const
 {
     std::uint64_t const sign = m_negative ? extended_detail::top_bit : 0;
     if (is_zero())
-        return std::bit_cast<double>(sign);
+        return bit_cast_to<double>(sign);
     std::int32_t const unbiased = m_exponent - exponent_bias; // the value is m * 2^(unbiased - 63)
     if (unbiased > 1023)
-        return std::bit_cast<double>(sign | 0x7FF0000000000000);
+        return bit_cast_to<double>(sign | 0x7FF0000000000000);
 
     // A normal double keeps 53 bits; below 2^-1022 the bits kept shrink with the exponent.
     int const drop = unbiased >= -1022 ? 11 : 11 + (-1022 - unbiased);
     if (drop > 64)
-        return std::bit_cast<double>(sign); // below half the smallest subnormal
+        return bit_cast_to<double>(sign); // below half the smallest subnormal
     std::uint64_t kept = drop == 64 ? 0 : m_mantissa >> drop;
     std::uint64_t const dropped = drop == 64 ? m_mantissa : m_mantissa << (64 - drop);
     kept += extended_detail::rounds_up(kept, dropped) ? 1 : 0;
@@ -295,7 +307,7 @@ constexpr double Extended::to_double() const
     std::uint64_t bits = kept;
     if (unbiased >= -1022)
         bits = (std::uint64_t(unbiased + 1023) << 52) + (kept - (std::uint64_t(1) << 52));
-    return std::bit_cast<double>(sign | bits);
+    return bit_cast_to<double>(sign | bits);
 }
 
 constexpr std::int64_t Extended::round_to_int64() const

@@ -290,7 +290,7 @@ protected:
     double random_double()
     {
         for (;;) {
-            double d = std::bit_cast<double>(m_rng());
+            double d = animation::bit_cast_to<double>(m_rng());
             if (std::isfinite(d))
                 return d;
         }
@@ -317,7 +317,7 @@ TEST_F(AgainstX87, ConversionsFromIntegersFloatsAndDoubles)
     for (int i = 0; i < 20000; ++i) {
         auto v = std::int32_t(std::uint32_t(m_rng() >> (m_rng() % 64)));
         check("int " + std::to_string(v), Extended(v), static_cast<long double>(v));
-        float f = std::bit_cast<float>(std::uint32_t(m_rng()));
+        float f = animation::bit_cast_to<float>(std::uint32_t(m_rng()));
         if (std::isfinite(f))
             check("float " + std::to_string(f), Extended(f), static_cast<long double>(f));
         double d = random_double();

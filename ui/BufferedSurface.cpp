@@ -41,7 +41,10 @@ std::vector<gfx::IntRect> disjoint_cover(std::span<gfx::IntRect const> areas)
         }
         runs.resize(merged);
         next.clear();
-        for (auto const& [left, right] : runs) {
+        for (auto const& run : runs) {
+            // Named copies, not a structured binding: clang 14 (the web build's) cannot capture one.
+            auto const left = run.first;
+            auto const right = run.second;
             auto above = std::find_if(open.begin(), open.end(), [&](gfx::IntRect const& r) { return r.left == left && r.right == right; });
             if (above != open.end()) {
                 next.push_back({ left, above->top, right, bottom });
