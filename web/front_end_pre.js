@@ -46,7 +46,7 @@ var VarnholmPage = (() => {
     return canvas;
   }
 
-  function listenForKeysAndFocus(id, element) {
+  function listenForKeysAndFocus(id, element, signal) {
     const key = (pressed) => (event) => {
       const which = event.code === 'Space' || event.key === ' ' ? 'Space' : event.key;
       const k = which in keys ? keys[which] : 3;
@@ -54,18 +54,30 @@ var VarnholmPage = (() => {
       // closing of a dialog on Escape, are not wanted.
       if (k !== 3)
         event.preventDefault();
-      send(id, 0, k, pressed ? 1 : 0, keyCode(event.code || event.key));
+      const code = event.code || event.key;
+      if (pressed) {
+        // Repeats of a held key come as presses only, as with the desktop's detectable
+        // auto-repeat, for ui to fold; a repeat of a press this window had released, or never
+        // had, is no press.
+        if (event.repeat && !down.has(code))
+          return;
+        down.add(code);
+      } else {
+        down.delete(code);
+      }
+      send(id, 0, k, pressed ? 1 : 0, keyCode(code));
     };
-    element.addEventListener('keydown', key(true));
-    element.addEventListener('keyup', key(false));
+    const down = new Set();
+    element.addEventListener('keydown', key(true), { signal });
+    element.addEventListener('keyup', key(false), { signal });
     element.addEventListener('focusin', (event) => {
       if (!element.contains(event.relatedTarget))
         send(id, 2, 1);
-    });
+    }, { signal });
     element.addEventListener('focusout', (event) => {
       if (!element.contains(event.relatedTarget))
         send(id, 2, 0);
-    });
+    }, { signal });
   }
 
   function listenForPointer(id, element) {
@@ -114,30 +126,41 @@ var VarnholmPage = (() => {
       w = { element: button, client: button, canvas, parent: up, top: up.top };
     } else if (modal) {
       // A message box: a modal alert dialog with its caption above the drawn client area,
-      // and its text also where a screen reader reads it.
-      const dialog = document.createElement('dialog');
-      dialog.id = 'box';
+      // and its text also where a screen reader reads it; the page's own dialog with its
+      // parts if it has one free, else one made so.
+      const free = document.getElementById('box');
+      const dialog = free && !free.dataset.window ? free : document.createElement('dialog');
+      if (dialog !== free)
+        dialog.id = `box-${id}`;
+      dialog.dataset.window = String(id);
       dialog.setAttribute('role', 'alertdialog');
-      dialog.setAttribute('aria-labelledby', 'box-title');
-      dialog.setAttribute('aria-describedby', 'box-text');
-      const title = document.createElement('div');
-      title.id = 'box-title';
+      const part = (tag, className, id) => {
+        let e = dialog.querySelector(`.${className}`);
+        if (!e) {
+          e = document.createElement(tag);
+          e.className = className;
+          if (id)
+            e.id = id;
+        }
+        return e;
+      };
+      const title = part('div', 'box-title', `${dialog.id}-title`);
+      const client = part('div', 'box-client');
+      const said = part('p', 'reader-only', `${dialog.id}-text`);
+      dialog.setAttribute('aria-labelledby', title.id);
+      dialog.setAttribute('aria-describedby', said.id);
       title.textContent = caption;
-      const client = document.createElement('div');
-      client.className = 'box-client';
+      said.textContent = text;
       Object.assign(client.style, { width: `${width}px`, height: `${height}px` });
       const canvas = canvasOf(width, height);
-      const said = document.createElement('p');
-      said.id = 'box-text';
-      said.className = 'reader-only';
-      said.textContent = text;
-      client.append(canvas, said);
-      dialog.append(title, client);
-      // Escape reaches the box as a key; the browser does not close the dialog on its own.
-      dialog.addEventListener('cancel', (event) => event.preventDefault());
-      document.body.append(dialog);
-      listenForKeysAndFocus(id, dialog);
-      w = { element: dialog, client, canvas };
+      client.replaceChildren(canvas, said);
+      dialog.replaceChildren(title, client);
+      const listening = new AbortController();
+      dialog.addEventListener('cancel', (event) => event.preventDefault(), { signal: listening.signal });
+      if (dialog !== free)
+        document.body.append(dialog);
+      listenForKeysAndFocus(id, dialog, listening.signal);
+      w = { element: dialog, client, canvas, listening, own: dialog !== free };
     } else {
       // The main form: the page's client area, at the page's top left.
       const client = document.getElementById('client');
@@ -194,7 +217,11 @@ var VarnholmPage = (() => {
       return;
     if (w.element.tagName === 'DIALOG') {
       w.element.close();
-      w.element.remove();
+      w.listening.abort();
+      if (w.own)
+        w.element.remove();
+      else
+        delete w.element.dataset.window; // free again; what it said stays, closed
     } else if (w.top !== w) {
       w.element.remove();
     }
