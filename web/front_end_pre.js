@@ -103,8 +103,17 @@ var VarnholmPage = (() => {
       down = false;
       send(id, 1, 1, ...at(event));
     });
-    // The click is ui's to make, from the presses and releases above.
-    element.addEventListener('click', (event) => event.preventDefault());
+    // A click is ui's to make from the presses and releases above. One that comes with no
+    // pointer (a screen reader's or a script's activation of the button) is given to it as a
+    // press and release in the button's middle.
+    element.addEventListener('click', (event) => {
+      event.preventDefault();
+      if (event.detail === 0 && !down) {
+        const x = Math.floor(element.offsetWidth / 2), y = Math.floor(element.offsetHeight / 2);
+        send(id, 1, 0, x, y);
+        send(id, 1, 1, x, y);
+      }
+    });
   }
 
   function create(id, parent, left, top, width, height, caption, text, modal) {
