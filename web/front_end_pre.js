@@ -70,6 +70,15 @@ var VarnholmPage = (() => {
     const down = new Set();
     element.addEventListener('keydown', key(true), { signal });
     element.addEventListener('keyup', key(false), { signal });
+    // A click on the window beside its buttons activates it, as a click on a desktop window
+    // does, and leaves the keyboard focus on its button; it never takes the focus away.
+    element.addEventListener('mousedown', (event) => {
+      const button = element.querySelector('button');
+      if (button && !button.contains(event.target)) {
+        event.preventDefault();
+        button.focus();
+      }
+    }, { signal });
     element.addEventListener('focusin', (event) => {
       if (!element.contains(event.relatedTarget))
         send(id, 2, 1);
