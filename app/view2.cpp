@@ -106,16 +106,14 @@ void TForm1::start_stepped_run()
         animation::ReportedLoads pictures;
         std::optional<animation::PlayRun> play;
     };
-    // The pictures are those of the folder when Play was pressed, as in a run in the click.
-    auto folder = std::make_shared<animation::PictureFolder>(m_pictures);
-    auto run = std::make_shared<Run>(Run { reported_loads(*folder, application()), {} });
+    auto run = std::make_shared<Run>(Run { reported_loads(m_pictures, application()), {} });
     // Frames stay as drawn until the next step, where the front end shows the last whole one.
     run->play.emplace(canvas(), run->pictures, [this] {
         canvas().end_frame();
         animation::frame_pause();
     });
     ++m_runs;
-    application().start_stepped([this, folder, run] {
+    application().start_stepped([this, run] {
         bool more = run->play->step();
         m_frame_drawn = run->play->failure() ? run->play->next_frame() : run->play->next_frame() - 1;
         // Out of the click as out of the run in it: the error reaches the message box.
