@@ -29,8 +29,8 @@ public:
     // instead of playing it in its click: for a front end that must give control back between
     // frames and paces the steps itself. The frame period is then not used.
     void set_stepped(bool stepped) { m_stepped = stepped; }
-    // The frame last drawn, 0..700, whole or as far as a failed load let it go; -1 before
-    // the first run.
+    // The frame a stepped run drew last, 0..700, whole or as far as a failed load let it go;
+    // -1 before the first.
     int frame_drawn() const { return m_frame_drawn; }
     // How many stepped runs Play has started, so that a run started by a press held during
     // the one before can be told from it.

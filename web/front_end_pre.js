@@ -112,6 +112,14 @@ var VarnholmPage = (() => {
       down = false;
       send(id, 1, 1, ...at(event));
     });
+    // The browser took the pointer away (a gesture, a window switch): the press ends
+    // outside, which clicks nothing.
+    element.addEventListener('lostpointercapture', () => {
+      if (down) {
+        down = false;
+        send(id, 1, 1, -1, -1);
+      }
+    });
     // A click is ui's to make from the presses and releases above. One that comes with no
     // pointer (a screen reader's or a script's activation of the button) is given to it as a
     // press and release in the button's middle.

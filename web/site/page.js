@@ -47,6 +47,9 @@
     return;
   }
 
+  // The page's side of a started program, which the program calls after each dispatch of the
+  // browser's events and each time it has shown frames.
+  let page = null;
   createVarnholm({ onDispatched: () => page && page.dispatched(), onFramesShown: () => page && page.framesShown() })
     .then(async (program) => {
       const defaults = new Map();
@@ -59,7 +62,6 @@
     }, (error) => {
       status.textContent = `The fly-in could not start: ${error}`;
     });
-  let page = null;
 
   // A picture beside the page, or null when the server has none: the run then fails on it
   // as the desktop program does on a file missing from its working folder.
