@@ -1,5 +1,6 @@
 #include "BrowserFrontEnd.h"
 
+#include <graphics/Canvas.h>
 #include <graphics/Color.h>
 
 #include <emscripten/emscripten.h>
@@ -93,8 +94,10 @@ public:
     CanvasFrames(FrontEnd& front_end, int window, ui::Size size)
         : m_front_end(front_end)
         , m_window(window)
-        , m_pixels(std::size_t(std::max(size.width, 0)) * std::size_t(std::max(size.height, 0)))
-        , m_view { m_pixels.data(), std::max(size.width, 0), std::max(size.height, 0), std::max(size.width, 0) }
+        // Rows a little longer than the image: a power-of-two stride makes the columns of a
+        // vertical line share cache sets.
+        , m_pixels(size.width, size.height)
+        , m_view(m_pixels.view())
     {
         varnholm_frames_create(window, m_view.width, m_view.height);
         m_front_end.m_frames.push_back(this);
@@ -137,7 +140,7 @@ public:
 private:
     FrontEnd& m_front_end;
     int m_window;
-    std::vector<gfx::Pixel> m_pixels;
+    gfx::PixelBuffer m_pixels;
     gfx::PixelView m_view;
     std::optional<gfx::IntRect> m_unshown;
     std::vector<std::uint8_t> m_rgba;
