@@ -5,6 +5,9 @@
 #include <ui/TApplication.h>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <thread>
 
 TForm1* Form1 = nullptr;
@@ -62,6 +65,15 @@ private:
     Clock::time_point m_frame_start;
 };
 
+// The message box names the file as the program opened it; a person who started the
+// program from a terminal also learns there where it looked, and why it failed.
+animation::ReportedLoads reported_loads(animation::PictureFolder const& folder, ui::TApplication const& application)
+{
+    return animation::ReportedLoads(folder, [&application](std::string const& reason) {
+        std::fprintf(stderr, "%s: %s\n", application.executable_name().c_str(), reason.c_str());
+    });
+}
+
 }
 
 TForm1::TForm1(ui::TApplication& application)
@@ -73,11 +85,11 @@ TForm1::TForm1(ui::TApplication& application)
 
 void TForm1::Button1Click(ui::TButton&)
 {
-    // The message box names the file as the program opened it; a person who started the
-    // program from a terminal also learns there where it looked, and why it failed.
-    animation::ReportedLoads pictures(m_pictures, [this](std::string const& reason) {
-        std::fprintf(stderr, "%s: %s\n", application().executable_name().c_str(), reason.c_str());
-    });
+    if (m_stepped) {
+        start_stepped_run();
+        return;
+    }
+    animation::ReportedLoads pictures = reported_loads(m_pictures, application());
     FramePacer pacer(m_frame_period);
     // A frame is complete at its pause: it goes to the server, which copies it to the window
     // during the pause, while the program waits for nothing.
@@ -85,5 +97,28 @@ void TForm1::Button1Click(ui::TButton&)
         canvas().end_frame();
         animation::frame_pause();
         pacer.hold();
+    });
+}
+
+void TForm1::start_stepped_run()
+{
+    struct Run {
+        animation::ReportedLoads pictures;
+        std::optional<animation::PlayRun> play;
+    };
+    auto run = std::make_shared<Run>(Run { reported_loads(m_pictures, application()), {} });
+    // Frames stay as drawn until the next step, where the front end shows the last whole one.
+    run->play.emplace(canvas(), run->pictures, [this] {
+        canvas().end_frame();
+        animation::frame_pause();
+    });
+    ++m_runs;
+    application().start_stepped([this, run] {
+        bool more = run->play->step();
+        m_frame_drawn = run->play->failure() ? run->play->next_frame() : run->play->next_frame() - 1;
+        // Out of the click as out of the run in it: the error reaches the message box.
+        if (run->play->failure())
+            std::rethrow_exception(run->play->failure());
+        return !more;
     });
 }

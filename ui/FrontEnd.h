@@ -33,7 +33,12 @@ struct WindowDescription {
     Rect rect;                        // the client area, in the parent's pixels
     gfx::Color background;            // what the platform erases exposed parts to
     NativeWindow* parent { nullptr }; // null: a top-level window
-    std::string caption;              // top-level windows only
+    // A top-level window's title; a button's label, which the button draws itself but a
+    // platform that reads windows out to a person may name it by.
+    std::string caption;
+    // What a reader of the screen says for the window beyond its caption (a message box's
+    // message, which the box draws itself); empty for most.
+    std::string text;
     Placement placement { Placement::Exact };
     NativeWindow* modal_owner { nullptr }; // a modal dialog of that window
 };

@@ -79,7 +79,10 @@ MessageBox::~MessageBox() = default;
 
 Result<void> MessageBox::create_windows(std::string const& caption, TopLevelWindow const* owner)
 {
-    if (auto created = create_top_level(m_layout.box, clBtnFace, caption, Placement::Suggested, owner); !created)
+    std::string text;
+    for (auto const& line : m_lines)
+        text += (text.empty() ? "" : "\n") + line;
+    if (auto created = create_top_level(m_layout.box, clBtnFace, caption, Placement::Suggested, owner, text); !created)
         return created;
     return m_ok.create(*m_font, m_layout.ok);
 }

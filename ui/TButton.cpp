@@ -48,6 +48,7 @@ Result<void> TButton::create(TextRenderer const& font, Rect const& bounds)
     description.rect = bounds;
     description.background = clBtnFace;
     description.parent = parent().window();
+    description.caption = m_caption;
     if (auto created = create_window(description); !created)
         return created;
     m_font = &font;

@@ -8,12 +8,13 @@ TopLevelWindow::TopLevelWindow(TApplication& application)
 }
 
 Result<void> TopLevelWindow::create_top_level(Rect const& rect, gfx::Color background, std::string const& caption,
-    Placement placement, TopLevelWindow const* modal_owner)
+    Placement placement, TopLevelWindow const* modal_owner, std::string const& text)
 {
     WindowDescription description;
     description.rect = rect;
     description.background = background;
     description.caption = caption;
+    description.text = text;
     description.placement = placement;
     description.modal_owner = modal_owner ? modal_owner->window() : nullptr;
     return create_window(description);

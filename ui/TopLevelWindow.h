@@ -26,7 +26,7 @@ protected:
     explicit TopLevelWindow(TApplication&);
 
     Result<void> create_top_level(Rect const& rect, gfx::Color background, std::string const& caption, Placement,
-        TopLevelWindow const* modal_owner = nullptr);
+        TopLevelWindow const* modal_owner = nullptr, std::string const& text = {});
 
     // The control that has the focus while this window is active, if any.
     virtual ChildControl* focused_control() = 0;

@@ -1,19 +1,11 @@
-// The page's side of the window: loads the program, puts the pictures into its working
-// folder, drives the run one frame at a time and shows each frame once it is whole.
+// The page around the window: loads the program, puts the pictures into its working folder,
+// paces the run Play starts, and offers the pace and the pictures.
 'use strict';
 
 (() => {
   const pictureNames = ['VHstatueliberte3.bmp', 'vuetresbeaumodele2.bmp'];
-  const width = 1024;
-  const height = 719;
-  // What a step returns (PageRun::State).
-  const statePlaying = 1;
-  const stateFailed = 3;
 
   const screen = document.getElementById('screen');
-  const context = screen.getContext('2d', { alpha: false });
-  const play = document.getElementById('play');
-  const box = document.getElementById('box');
   const status = document.getElementById('status');
   const paceChoice = document.getElementById('pace');
   const paceNote = document.getElementById('pace-note');
@@ -55,17 +47,21 @@
     return;
   }
 
-  createVarnholm().then(async (program) => {
-    const defaults = new Map();
-    await Promise.all(pictureNames.map(async (name) => {
-      defaults.set(name, await fetchPicture(name));
-    }));
-    for (const name of pictureNames)
-      putPicture(program, name, defaults.get(name));
-    startPage(program, defaults);
-  }, (error) => {
-    status.textContent = `The fly-in could not start: ${error}`;
-  });
+  // The page's side of a started program, which the program calls after each dispatch of the
+  // browser's events and each time it has shown frames.
+  let page = null;
+  createVarnholm({ onDispatched: () => page && page.dispatched(), onFramesShown: () => page && page.framesShown() })
+    .then(async (program) => {
+      const defaults = new Map();
+      await Promise.all(pictureNames.map(async (name) => {
+        defaults.set(name, await fetchPicture(name));
+      }));
+      for (const name of pictureNames)
+        putPicture(program, name, defaults.get(name));
+      startPage(program, defaults);
+    }, (error) => {
+      status.textContent = `The fly-in could not start: ${error}`;
+    });
 
   // A picture beside the page, or null when the server has none: the run then fails on it
   // as the desktop program does on a file missing from its working folder.
@@ -88,39 +84,36 @@
     }
   }
 
+  // The window is the program's: its button, box, focus and keys. The page drives a run
+  // Play starts one step a task at the chosen pace, and marks the drawing busy meanwhile.
   function startPage(program, defaults) {
     let running = false;
-    let waitingPresses = 0;
+    let runs = 0;
     let due = 0;
-    let drawn = -1; // the frame last drawn, 0..700
-    let fresh = false; // whether it is not on the screen yet
-    let presentAsked = false;
     const channel = new MessageChannel();
 
-    // A frame goes to the screen only between two steps, so it is always whole; when the
-    // run draws faster than the display, each refresh shows the latest frame.
-    function present() {
-      presentAsked = false;
-      if (!fresh)
-        return;
-      const rgba = program._varnholm_client_rgba();
-      const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, rgba, width * height * 4);
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
-      fresh = false;
-      screen.dataset.frame = String(drawn);
-    }
-    function askPresent() {
-      if (!presentAsked) {
-        presentAsked = true;
-        requestAnimationFrame(present);
-      }
-    }
+    page = {
+      dispatched() {
+        if (!running && program._varnholm_stepping())
+          startRun();
+        if (document.body.dataset.ready !== 'true' && document.activeElement.id === 'play') {
+          document.body.dataset.ready = 'true';
+          performance.mark('varnholm-ready');
+        }
+      },
+      // The frame on the screen is the one last drawn: the program shows only whole ones.
+      framesShown() {
+        const frame = program._varnholm_frame_drawn();
+        if (frame >= 0)
+          screen.dataset.frame = String(frame);
+      },
+    };
 
     function startRun() {
       running = true;
+      runs = program._varnholm_runs();
       performance.mark('varnholm-run-start');
       screen.setAttribute('aria-busy', 'true');
-      program._varnholm_start();
       due = performance.now();
       channel.port2.postMessage(null);
     }
@@ -135,60 +128,25 @@
         setTimeout(step, due - now);
         return;
       }
-      const state = program._varnholm_step();
-      // A failed frame is drawn as far as it went, and shown so.
-      drawn = program._varnholm_next_frame() - (state === stateFailed ? 0 : 1);
-      fresh = true;
-      askPresent();
+      program._varnholm_step();
       if (period > 0)
         due = Math.max(due + period, performance.now());
-      if (state === statePlaying)
+      const stepping = program._varnholm_stepping();
+      // A press held during the run may have started the next one in the same step.
+      if (!stepping || program._varnholm_runs() !== runs) {
+        endRun();
+        if (stepping)
+          requestAnimationFrame(() => startRun());
+      } else {
         channel.port2.postMessage(null);
-      else
-        endRun(state);
-    }
-
-    function endRun(state) {
-      present();
-      performance.measure('varnholm-run', 'varnholm-run-start');
-      running = false;
-      screen.setAttribute('aria-busy', 'false');
-      if (state === stateFailed) {
-        // Presses made during the run reach the window while the box is up, which takes none.
-        waitingPresses = 0;
-        showBox(program.UTF8ToString(program._varnholm_failure_text()));
-      } else if (waitingPresses > 0) {
-        waitingPresses -= 1;
-        requestAnimationFrame(() => startRun());
       }
     }
 
-    function showBox(text) {
-      document.getElementById('box-title').textContent = program.UTF8ToString(program._varnholm_application_title());
-      document.getElementById('box-text').textContent = text;
-      box.showModal();
-      document.getElementById('box-ok').focus();
+    function endRun() {
+      performance.measure('varnholm-run', 'varnholm-run-start');
+      running = false;
+      screen.setAttribute('aria-busy', 'false');
     }
-    box.addEventListener('close', () => play.focus());
-    // A click beside the box, which lands on the box's backdrop, does not take the focus from
-    // its button.
-    document.addEventListener('mousedown', (event) => {
-      if (box.open && !document.getElementById('box-ok').contains(event.target))
-        event.preventDefault();
-    }, true);
-
-    // Presses made while a run plays wait for its end, each then starting a run again; a
-    // key held down presses once.
-    play.addEventListener('click', () => {
-      if (running)
-        waitingPresses += 1;
-      else
-        startRun();
-    });
-    play.addEventListener('keydown', (event) => {
-      if (event.repeat && (event.key === 'Enter' || event.key === ' '))
-        event.preventDefault();
-    });
 
     for (const row of document.querySelectorAll('.picture')) {
       const name = row.dataset.name;
@@ -226,13 +184,8 @@
     document.addEventListener('dragover', (event) => event.preventDefault());
     document.addEventListener('drop', (event) => event.preventDefault());
 
-    fresh = true; // the empty client area
-    present();
-    screen.removeAttribute('data-frame');
-    play.disabled = false;
-    play.focus();
-    document.body.dataset.ready = 'true';
-    performance.mark('varnholm-ready');
+    if (!program._varnholm_start())
+      status.textContent = 'The fly-in could not start: its window could not be made.';
   }
 
   if ('serviceWorker' in navigator)

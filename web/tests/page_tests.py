@@ -249,7 +249,24 @@ class IdleAndKeyboard(SiteTest):
         self.page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())))")
         self.assertEqual(self.frame_shown(), 0, "a press during the run started nothing at once")
         # The run at its own pace to its end, then the waiting click's run, then nothing more.
-        runs = self.page.evaluate("""(async () => {
+        self.assertEqual(self.runs_to_the_end(), {"starts": 1, "last": 700, "busy": "false"})
+
+    def test_enter_held_through_a_run_plays_once_more(self):
+        # As on the desktop: the repeats that pile up while a run plays are one press waiting.
+        self.page.before_scripts(FAKE_CLOCK)
+        self.page.open(self.server.url + "?fps=10")
+        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13}
+        self.page.send("Input.dispatchKeyEvent", {"type": "keyDown", "text": "\r", **enter})
+        for _ in range(5):
+            self.page.send("Input.dispatchKeyEvent", {"type": "keyDown", "text": "\r", "autoRepeat": True, **enter})
+        self.page.send("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
+        self.page.wait_for("document.getElementById('screen').dataset.frame === '0'", what="frame 0")
+        self.assertEqual(self.runs_to_the_end(), {"starts": 1, "last": 700, "busy": "false"})
+
+    def runs_to_the_end(self):
+        """Moves the fake clock on until the runs have ended: how often a run started again,
+        the frame left, and whether the drawing is still marked busy."""
+        return self.page.evaluate("""(async () => {
           const screen = document.getElementById('screen');
           let starts = 0, last = 0, quiet = 0;
           for (let i = 0; i < 1600 && quiet < 30; ++i) {
@@ -262,7 +279,6 @@ class IdleAndKeyboard(SiteTest):
           }
           return { starts, last, busy: screen.getAttribute('aria-busy') };
         })()""", timeout=240)
-        self.assertEqual(runs, {"starts": 1, "last": 700, "busy": "false"})
 
 
 class Frames(SiteTest):

@@ -1,0 +1,90 @@
+// The program's form playing in its click, as the desktop does, and stepped a frame at a
+// time, as the page does: the same pixels, the same box, and the frame it stopped at.
+#include "FakeFrontEnd.h"
+
+#include <view2.h>
+
+#include <ui/TApplication.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+struct Played {
+    std::vector<gfx::Pixel> pixels;
+    bool box;
+    int frame_drawn;
+    int runs;
+};
+
+// Presses Enter on a started form playing from `folder`, and again while the run plays.
+Played play(std::filesystem::path const& folder, bool stepped)
+{
+    fake::Log log;
+    ui::TApplication application("test-program");
+    application.initialize(std::make_unique<fake::FrontEnd>(log));
+    TForm1* form = nullptr;
+    EXPECT_TRUE(application.create_form(form));
+    form->set_pictures(animation::PictureFolder(folder));
+    form->set_stepped(stepped);
+    form->show();
+    application.dispatch(*form, ui::ShownInput {});
+    application.dispatch(*form, ui::FocusInput { true });
+    ui::KeyInput press { ui::Key::Enter, true, 1 }, release { ui::Key::Enter, false, 1 };
+    for (ui::KeyInput const& key : { press, release })
+        application.dispatch(*form, key);
+    if (stepped) {
+        EXPECT_TRUE(application.stepping());
+        // Held until the run ends, then it plays again unless the box takes it.
+        for (ui::KeyInput const& key : { press, release })
+            application.dispatch(*form, key);
+        for (int i = 0; i < 5000 && application.stepping(); ++i)
+            application.step();
+        EXPECT_FALSE(application.stepping());
+    }
+    Played played;
+    gfx::PixelView canvas = form->canvas().pixels();
+    for (int y = 0; y < canvas.height; ++y)
+        played.pixels.insert(played.pixels.end(), canvas.row(y), canvas.row(y) + canvas.width);
+    played.box = application.modal() != nullptr;
+    played.frame_drawn = form->frame_drawn();
+    played.runs = form->runs();
+    return played;
+}
+
+TEST(MainForm, SteppedPlaysAndFailsAsInItsClick)
+{
+    std::filesystem::path const assets = VARNHOLM_ASSETS_DIR;
+    std::filesystem::path const statue_only = std::filesystem::path(testing::TempDir()) / "main-form-statue-only";
+    std::filesystem::create_directories(statue_only);
+    std::filesystem::copy_file(assets / "VHstatueliberte3.bmp", statue_only / "VHstatueliberte3.bmp",
+        std::filesystem::copy_options::overwrite_existing);
+
+    struct Case {
+        char const* name;
+        std::filesystem::path folder;
+        bool box;
+        int frame_drawn;
+        int runs; // the second Enter plays again, unless the box took it
+    };
+    Case const cases[] = {
+        { "both pictures", assets, false, 700, 2 },
+        { "the model view missing", statue_only, true, 501, 1 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Played whole = play(c.folder, false);
+        Played stepped = play(c.folder, true);
+        EXPECT_EQ(whole.box, c.box);
+        EXPECT_EQ(stepped.box, c.box);
+        EXPECT_EQ(stepped.frame_drawn, c.frame_drawn);
+        EXPECT_EQ(stepped.runs, c.runs);
+        EXPECT_EQ(whole.runs, 0) << "no stepped run in the click";
+        EXPECT_TRUE(stepped.pixels == whole.pixels) << "the canvases differ";
+    }
+}
+
+}

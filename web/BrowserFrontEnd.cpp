@@ -1,0 +1,236 @@
+#include "BrowserFrontEnd.h"
+
+#include <graphics/Canvas.h>
+#include <graphics/Color.h>
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+// The page's side, in front_end.js.
+extern "C" {
+void varnholm_window_create(int id, int parent, int left, int top, int width, int height, char const* caption,
+    char const* text, int modal);
+void varnholm_window_show(int id);
+void varnholm_window_hide(int id);
+void varnholm_window_activate(int id);
+void varnholm_window_destroy(int id);
+void varnholm_window_present(int id, std::uint8_t const* rgba, int width, int height, int left, int top);
+void varnholm_frames_create(int window, int width, int height);
+void varnholm_frames_request(int window);
+void varnholm_frames_put(int window, std::uint8_t const* rgba, int width, int height, int left, int top, int right,
+    int bottom);
+void varnholm_font_metrics(int pixel_size, int* ascent, int* descent);
+int varnholm_text_width(int pixel_size, char const* utf8);
+void varnholm_text_coverage(int pixel_size, char const* utf8, int x, int baseline_y, int width, int height,
+    std::uint8_t* coverage);
+int varnholm_screen_width();
+int varnholm_screen_height();
+}
+
+namespace web {
+
+namespace {
+
+// RGBA bytes of `area` of `pixels`, for a browser's image data as big as `pixels`.
+void to_rgba(gfx::PixelView pixels, gfx::IntRect area, std::vector<std::uint8_t>& rgba)
+{
+    rgba.resize(std::size_t(pixels.width) * std::size_t(pixels.height) * 4);
+    for (int y = area.top; y < area.bottom; ++y) {
+        gfx::Pixel const* row = pixels.row(y);
+        std::uint8_t* out = rgba.data() + (std::size_t(y) * std::size_t(pixels.width) + std::size_t(area.left)) * 4;
+        for (int x = area.left; x < area.right; ++x) {
+            gfx::Pixel p = row[x];
+            *out++ = gfx::pixel_red(p);
+            *out++ = gfx::pixel_green(p);
+            *out++ = gfx::pixel_blue(p);
+            *out++ = 255;
+        }
+    }
+}
+
+class PageWindow final : public ui::NativeWindow {
+public:
+    PageWindow(FrontEnd& front_end, int id)
+        : m_front_end(front_end)
+        , m_id(id)
+    {
+    }
+    ~PageWindow() override
+    {
+        m_front_end.forget(m_id);
+        varnholm_window_destroy(m_id);
+    }
+
+    int id() const { return m_id; }
+
+    void show(bool) override { varnholm_window_show(m_id); }
+    void hide() override { varnholm_window_hide(m_id); }
+    void activate() override { varnholm_window_activate(m_id); }
+    // The page is the screen, and the client area stays at its top left.
+    void move_to(int, int) override { }
+    void present(gfx::PixelView pixels, int left, int top) override
+    {
+        to_rgba(pixels, { 0, 0, pixels.width, pixels.height }, m_rgba);
+        varnholm_window_present(m_id, m_rgba.data(), pixels.width, pixels.height, left, top);
+    }
+
+private:
+    FrontEnd& m_front_end;
+    int m_id;
+    std::vector<std::uint8_t> m_rgba;
+};
+
+}
+
+// One image in the program's memory. The browser reads it only between two tasks, when the
+// page asks it to paint or a dispatch ends (`sync`); no step or dispatch returns with a frame
+// half drawn, so every put is read whole and no write ever has to wait for a read.
+class CanvasFrames final : public ui::FrameImages {
+public:
+    CanvasFrames(FrontEnd& front_end, int window, ui::Size size)
+        : m_front_end(front_end)
+        , m_window(window)
+        // Rows a little longer than the image: a power-of-two stride makes the columns of a
+        // vertical line share cache sets.
+        , m_pixels(size.width, size.height)
+        , m_view(m_pixels.view())
+    {
+        varnholm_frames_create(window, m_view.width, m_view.height);
+        m_front_end.m_frames.push_back(this);
+    }
+    ~CanvasFrames() override { std::erase(m_front_end.m_frames, this); }
+
+    std::vector<gfx::PixelView> buffers() const override { return { m_view }; }
+    void put(int, std::span<gfx::IntRect const> areas) override
+    {
+        for (gfx::IntRect const& a : areas) {
+            gfx::IntRect area { std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, m_view.width),
+                std::min(a.bottom, m_view.height) };
+            if (area.left >= area.right || area.top >= area.bottom)
+                continue;
+            if (!m_unshown) {
+                m_unshown = area;
+            } else {
+                m_unshown = gfx::IntRect { std::min(m_unshown->left, area.left), std::min(m_unshown->top, area.top),
+                    std::max(m_unshown->right, area.right), std::max(m_unshown->bottom, area.bottom) };
+            }
+        }
+        if (m_unshown)
+            varnholm_frames_request(m_window);
+    }
+    bool has_read(int) override { return true; }
+    void wait_until_read(int) override { }
+    void sync() override { show(); }
+
+    void show()
+    {
+        if (!m_unshown)
+            return;
+        gfx::IntRect area = *m_unshown;
+        m_unshown.reset();
+        to_rgba(m_view, area, m_rgba);
+        varnholm_frames_put(m_window, m_rgba.data(), m_view.width, m_view.height, area.left, area.top, area.right,
+            area.bottom);
+    }
+
+private:
+    FrontEnd& m_front_end;
+    int m_window;
+    gfx::PixelBuffer m_pixels;
+    gfx::PixelView m_view;
+    std::optional<gfx::IntRect> m_unshown;
+    std::vector<std::uint8_t> m_rgba;
+};
+
+namespace {
+
+// The page's sans-serif face at one size, measured and drawn by the browser's 2D canvas.
+class PageFont final : public ui::TextRenderer {
+public:
+    explicit PageFont(int pixel_size)
+        : m_pixel_size(pixel_size)
+    {
+        varnholm_font_metrics(pixel_size, &m_metrics.ascent, &m_metrics.descent);
+    }
+
+    ui::LineMetrics metrics() const override { return m_metrics; }
+    int text_width(std::string const& utf8) const override { return varnholm_text_width(m_pixel_size, utf8.c_str()); }
+    void draw(gfx::PixelView target, int x, int baseline_y, std::string const& utf8, gfx::Color color) const override
+    {
+        if (target.width <= 0 || target.height <= 0)
+            return;
+        m_coverage.assign(std::size_t(target.width) * std::size_t(target.height), 0);
+        varnholm_text_coverage(m_pixel_size, utf8.c_str(), x, baseline_y, target.width, target.height, m_coverage.data());
+        gfx::Pixel ink = color.to_pixel();
+        for (int y = 0; y < target.height; ++y) {
+            gfx::Pixel* row = target.row(y);
+            std::uint8_t const* cover = m_coverage.data() + std::size_t(y) * std::size_t(target.width);
+            for (int i = 0; i < target.width; ++i) {
+                unsigned a = cover[i];
+                if (a == 0)
+                    continue;
+                auto mix = [a](std::uint8_t under, std::uint8_t over) {
+                    return std::uint8_t((under * (255 - a) + over * a + 127) / 255);
+                };
+                gfx::Pixel p = row[i];
+                row[i] = gfx::make_pixel(mix(gfx::pixel_red(p), gfx::pixel_red(ink)),
+                    mix(gfx::pixel_green(p), gfx::pixel_green(ink)), mix(gfx::pixel_blue(p), gfx::pixel_blue(ink)));
+            }
+        }
+    }
+
+private:
+    int m_pixel_size;
+    ui::LineMetrics m_metrics;
+    mutable std::vector<std::uint8_t> m_coverage;
+};
+
+}
+
+ui::Result<std::unique_ptr<ui::NativeWindow>> FrontEnd::create_window(ui::WindowDescription const& description,
+    ui::TWinControl& target)
+{
+    int id = m_next_id++;
+    int parent = description.parent ? static_cast<PageWindow*>(description.parent)->id() : 0;
+    ui::Rect const& r = description.rect;
+    varnholm_window_create(id, parent, r.left, r.top, r.width, r.height, description.caption.c_str(),
+        description.text.c_str(), description.modal_owner ? 1 : 0);
+    m_targets[id] = { &target, { r.width, r.height } };
+    return std::unique_ptr<ui::NativeWindow>(std::make_unique<PageWindow>(*this, id));
+}
+
+ui::Result<std::unique_ptr<ui::FrameImages>> FrontEnd::create_frame_images(ui::NativeWindow& window, ui::Size size)
+{
+    return std::unique_ptr<ui::FrameImages>(
+        std::make_unique<CanvasFrames>(*this, static_cast<PageWindow&>(window).id(), size));
+}
+
+ui::Result<std::unique_ptr<ui::TextRenderer>> FrontEnd::open_font(int pixel_size)
+{
+    return std::unique_ptr<ui::TextRenderer>(std::make_unique<PageFont>(pixel_size));
+}
+
+ui::Size FrontEnd::screen_size() const
+{
+    return { varnholm_screen_width(), varnholm_screen_height() };
+}
+
+std::optional<FrontEnd::Target> FrontEnd::target(int id) const
+{
+    auto found = m_targets.find(id);
+    if (found == m_targets.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void FrontEnd::present_frames()
+{
+    for (CanvasFrames* frames : m_frames)
+        frames->show();
+}
+
+}

@@ -1,0 +1,29 @@
+// The browser side of web::FrontEnd, linked into the program.
+mergeInto(LibraryManager.library, {
+  varnholm_window_create: function (id, parent, left, top, width, height, caption, text, modal) {
+    VarnholmPage.create(id, parent, left, top, width, height, UTF8ToString(caption), UTF8ToString(text), modal !== 0);
+  },
+  varnholm_window_show: function (id) { VarnholmPage.show(id); },
+  varnholm_window_hide: function (id) { VarnholmPage.hide(id); },
+  varnholm_window_activate: function (id) { VarnholmPage.activate(id); },
+  varnholm_window_destroy: function (id) { VarnholmPage.destroy(id); },
+  varnholm_window_present: function (id, rgba, width, height, left, top) {
+    VarnholmPage.present(id, rgba, width, height, left, top);
+  },
+  varnholm_frames_create: function (id, width, height) { VarnholmPage.createFrames(id, width, height); },
+  varnholm_frames_request: function (id) { VarnholmPage.requestFrames(id); },
+  varnholm_frames_put: function (id, rgba, width, height, left, top, right, bottom) {
+    VarnholmPage.putFrames(id, rgba, width, height, left, top, right, bottom);
+  },
+  varnholm_font_metrics: function (size, ascent, descent) {
+    const m = VarnholmPage.metrics(size);
+    HEAP32[ascent >> 2] = m.ascent;
+    HEAP32[descent >> 2] = m.descent;
+  },
+  varnholm_text_width: function (size, text) { return VarnholmPage.textWidth(size, UTF8ToString(text)); },
+  varnholm_text_coverage: function (size, text, x, baseline, width, height, out) {
+    VarnholmPage.coverage(size, UTF8ToString(text), x, baseline, width, height, out);
+  },
+  varnholm_screen_width: function () { return window.innerWidth; },
+  varnholm_screen_height: function () { return window.innerHeight; },
+});
