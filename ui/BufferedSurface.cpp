@@ -84,8 +84,15 @@ void BufferedSurface::set_buffers(std::span<gfx::PixelView const> buffers, gfx::
     m_buffers.assign(buffers.begin(), buffers.end());
     m_current = 0;
     m_unread = {};
-    m_pixels = gfx::PixelBuffer(m_buffers.front().width, m_buffers.front().height, background.to_pixel());
-    m_drawing.retarget(m_pixels.view());
+    // A buffer the platform never reads later is as close at hand as pixels of our own, and
+    // drawing there spares the copy.
+    if (m_buffers.size() == 1 && m_sink.reads_at_put()) {
+        m_pixels = gfx::PixelBuffer(0, 0);
+        m_drawing.retarget(m_buffers.front());
+    } else {
+        m_pixels = gfx::PixelBuffer(m_buffers.front().width, m_buffers.front().height, background.to_pixel());
+        m_drawing.retarget(m_pixels.view());
+    }
     m_written.clear();
     erase({ 0, 0, m_drawing.width(), m_drawing.height() }, background);
 }
@@ -106,8 +113,9 @@ void BufferedSurface::end_frame()
     }
     m_written.clear();
     int index = writable_buffer();
-    for (gfx::IntRect const& area : areas)
-        copy(m_buffers[std::size_t(index)], m_pixels.view(), area);
+    if (m_drawing.target().data != m_buffers[std::size_t(index)].data)
+        for (gfx::IntRect const& area : areas)
+            copy(m_buffers[std::size_t(index)], m_pixels.view(), area);
     m_sink.put(index, areas);
     m_unread[std::size_t(index)] = true;
     m_current = index;

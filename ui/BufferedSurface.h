@@ -20,6 +20,9 @@ public:
     virtual bool has_read(int index) = 0;
     // Returns once it has.
     virtual void wait_until_read(int index) = 0;
+    // Whether a put takes its pixels as it is queued (a copy in the request), so that the
+    // buffer is never read after the fact and may be drawn in.
+    virtual bool reads_at_put() const { return false; }
 
 protected:
     ~FrameSink() = default;
@@ -29,9 +32,10 @@ protected:
 // the frame changed into one of one or two buffers that the platform reads after the fact,
 // and sends it from there.
 //
-// The drawing never touches the buffers: a write of a pixel the platform has read (an X
-// server, on another core) costs several times a write of the surface's own pixels, which
-// stay close at hand from one frame to the next. Only the parts the canvas wrote are copied
+// The drawing does not touch buffers the platform reads after the fact: a write of a pixel
+// the platform has read (an X server, on another core) costs several times a write of the
+// surface's own pixels, which stay close at hand from one frame to the next. A lone buffer
+// that each put copies from at once is drawn in directly, and nothing is copied. Only the parts the canvas wrote are copied
 // and sent (see gfx::Canvas::log_writes); clears are held back, so a frame writes, and sends,
 // little more than the pixels it changes.
 //
@@ -64,7 +68,7 @@ private:
     int writable_buffer();
 
     FrameSink& m_sink;
-    gfx::PixelBuffer m_pixels { 0, 0 };
+    gfx::PixelBuffer m_pixels { 0, 0 }; // empty when the canvas draws in the one buffer
     gfx::Canvas m_drawing;
     std::vector<gfx::PixelView> m_buffers;
     int m_current { 0 };

@@ -31,6 +31,11 @@ void TCanvas::wait_until_read(int index)
     m_images->wait_until_read(index);
 }
 
+bool TCanvas::reads_at_put() const
+{
+    return m_images->reads_at_put();
+}
+
 void TCanvas::flush()
 {
     end_frame();

@@ -34,6 +34,7 @@ private:
     void put(int index, std::span<gfx::IntRect const> areas) override;
     bool has_read(int index) override;
     void wait_until_read(int index) override;
+    bool reads_at_put() const override;
     void use_images(std::unique_ptr<FrameImages>, gfx::Color background);
 
     std::unique_ptr<FrameImages> m_images;

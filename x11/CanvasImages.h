@@ -23,6 +23,7 @@ public:
     void put(int index, std::span<gfx::IntRect const> areas) override;
     bool has_read(int index) override;
     void wait_until_read(int index) override;
+    bool reads_at_put() const override { return transport() == WindowImage::Transport::Request; }
     void sync() override;
 
     WindowImage::Transport transport() const { return m_images.front().transport(); }

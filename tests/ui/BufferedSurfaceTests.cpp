@@ -60,13 +60,15 @@ private:
 };
 
 // Reads the puts of a buffer only when the surface waits for it, or when the test lets it
-// catch up; asked without waiting, it has read nothing more. Each read checks that the
+// catch up; asked without waiting, it has read nothing more. Or, as a plain put does, reads
+// each put as it is queued; the surface may then draw in its one buffer. Each read checks that the
 // buffer still holds what it held when the put was queued, and that the window then shows
 // exactly what the reference canvas held at that time.
 class LateServer final : public ui::FrameSink {
 public:
-    explicit LateServer(gfx::PixelBuffer& reference)
+    LateServer(gfx::PixelBuffer& reference, bool reads_at_put)
         : m_reference(reference)
+        , m_reads_at_put(reads_at_put)
     {
     }
 
@@ -77,7 +79,11 @@ public:
         m_queue.push_back({ index, { areas.begin(), areas.end() }, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()) });
         m_sent.push_back({ areas.begin(), areas.end() });
         m_sent_from.push_back(index);
+        if (m_reads_at_put)
+            catch_up();
     }
+
+    bool reads_at_put() const override { return m_reads_at_put; }
 
     bool has_read(int index) override
     {
@@ -139,6 +145,7 @@ private:
     }
 
     gfx::PixelBuffer& m_reference;
+    bool m_reads_at_put;
     OwnBuffers* m_surface { nullptr };
     gfx::PixelBuffer m_window { width, height, background.to_pixel() };
     std::deque<Put> m_queue;
@@ -152,8 +159,8 @@ private:
 
 // A surface with a late server, and one plain canvas drawn the same way beside it.
 struct Bench {
-    explicit Bench(int buffers)
-        : server(reference)
+    explicit Bench(int buffers, bool reads_at_put = false)
+        : server(reference, reads_at_put)
         , surface(server, buffers)
     {
         server.attach(surface);
@@ -265,13 +272,17 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
     gfx::TBitmap const pictures[] = { picture(5, 4, 1), picture(3, 7, 2), picture(1, 1, 3) };
     gfx::Color const colours[] = { gfx::Color::rgb(0, 0, 0), gfx::Color::rgb(255, 0, 0), gfx::Color::rgb(0, 128, 0),
         gfx::Color::rgb(116, 113, 110) };
-    for (int buffers : { 1, 2 }) {
+    struct Mode {
+        int buffers;
+        bool reads_at_put;
+    };
+    for (auto [buffers, reads_at_put] : { Mode { 1, false }, Mode { 2, false }, Mode { 1, true } }) {
         for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-            SCOPED_TRACE(std::to_string(buffers) + " buffers, seed " + std::to_string(seed));
+            SCOPED_TRACE(std::to_string(buffers) + " buffers" + (reads_at_put ? " read at put" : "") + ", seed " + std::to_string(seed));
             std::mt19937 random(seed);
             auto pick = [&](int low, int high) { return low + int(random() % std::uint32_t(high - low + 1)); };
             auto coordinate = [&](int size) { return pick(-4, size + 4); };
-            Bench bench(buffers);
+            Bench bench(buffers, reads_at_put);
             long image_mismatches = 0;
             for (int step = 0; step < 80; ++step) {
                 switch (pick(0, 11)) {
