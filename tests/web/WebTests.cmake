@@ -18,13 +18,7 @@ else()
   set(stack_option -sSTACK_SIZE=4194304)
 endif()
 
-add_library(test_support STATIC
-  support/BmpBuilder.cpp
-  support/MalformedBmps.cpp
-  support/ProcessUsage.cpp
-)
-target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(test_support PUBLIC varnholm_graphics PRIVATE varnholm_warnings)
+add_subdirectory(support)
 
 function(varnholm_node_test target)
   target_link_libraries(${target} PRIVATE test_support gtest_main varnholm_warnings)
