@@ -91,12 +91,13 @@ void TForm1::Button1Click(ui::TButton&)
     }
     animation::ReportedLoads pictures = reported_loads(m_pictures, application());
     FramePacer pacer(m_frame_period);
-    // A frame is complete at its pause: it goes to the server, which copies it to the window
-    // during the pause, while the program waits for nothing.
+    // A frame is complete at its pause: it goes to the server during the pause, which the
+    // canvas's own thread spends copying and sending it, and the program waits for nothing.
     animation::play(canvas(), pictures, [this, &pacer] {
-        canvas().end_frame();
-        animation::frame_pause();
-        pacer.hold();
+        canvas().end_frame_during([&pacer] {
+            animation::frame_pause();
+            pacer.hold();
+        });
     });
 }
 

@@ -4,6 +4,8 @@
 #include <graphics/Canvas.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -43,11 +45,24 @@ protected:
 // went into while the platform keeps up; if it has not, the other one, and only with neither
 // read does the frame wait, for the one sent the longer ago. A buffer needs only the parts a
 // put sends, as they are then, so nothing else is ever copied into it.
+//
+// A run's frames can end during its pauses (end_frame_during): the copy and the put then go
+// on a thread of the surface's own, which leaves what it sent out of the caches, since the
+// drawing core writes there next and would otherwise wait for the thread's copies of it to
+// be invalidated. When the thread cannot keep up, for want of a core, frames end in turn.
 class BufferedSurface : public animation::CanvasSurface {
 public:
+    ~BufferedSurface() override;
+
     // The frame is complete: copies what it changed into a buffer and queues the put of it,
     // without waiting for the platform unless every buffer is still to be read.
     void end_frame();
+    // The same, while `pause` runs: the copy and the put go on a thread of the surface's own,
+    // so that with a core to spare they cost the program little more than the hand-over.
+    // Returns once both are done, with the frame's put queued (what end_frame would throw,
+    // after the pause). `pause` must not touch the surface or its sink: until then they
+    // belong to that thread.
+    void end_frame_during(std::function<void()> const& pause);
 
     // Sets `area` to `color` without sending it: the platform did the same to the window.
     void erase(gfx::IntRect const& area, gfx::Color color);
@@ -65,6 +80,10 @@ protected:
     void all_read() { m_unread = {}; }
 
 private:
+    class Sender;
+
+    // `from_elsewhere`: on a thread other than the drawing's.
+    void send_frame(bool from_elsewhere);
     int writable_buffer();
 
     FrameSink& m_sink;
@@ -74,6 +93,12 @@ private:
     int m_current { 0 };
     std::array<bool, 2> m_unread {}; // a put of that buffer that the platform may not have read
     std::vector<gfx::IntRect> m_written; // what the canvas wrote since the last put, overlapping
+    // Last, so that its thread is gone before anything it uses.
+    std::unique_ptr<Sender> m_sender;
+    bool m_in_turn_only { false }; // one core, or no thread to be had
+    int m_in_turn { 0 }; // frames still to end in turn, since the thread fell behind
+    int m_in_turn_next { 16 }; // how many the next time it does
+    int m_kept_up { 0 }; // frames the thread has sent in a row since
 };
 
 }

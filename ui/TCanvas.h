@@ -16,8 +16,9 @@ public:
     TCanvas(std::unique_ptr<FrameImages> images, gfx::Color background);
 
     // `end_frame` sends a complete frame without waiting: the platform copies it to the window
-    // while the program goes on (the frame pause, the next frame). `flush` sends it too, and
-    // returns once the platform has shown everything drawn so far.
+    // while the program goes on (the frame pause, the next frame); `end_frame_during` sends it
+    // while the frame pause runs. `flush` sends it too, and returns once the platform has shown
+    // everything drawn so far.
     void flush();
     // Ends a dispatch that may have drawn, as the original gives back its device context.
     void release() { flush(); }

@@ -191,9 +191,16 @@ TEST_P(CanvasOnWindowTest, RunThatFailsMidFrameLeavesExactlyThatPartialFrame)
     struct Case {
         char const* name;
         int width, height;
+        bool during_pause; // each frame sent by the canvas's thread while the program pauses
     };
     // Larger than the area every frame clears, what earlier frames drew outside it stays.
-    Case const cases[] = { { "the form's client area", 1024, 719 }, { "a larger client area", 1200, 900 } };
+    // Each case has a size other than the last one's, and so a newly erased window.
+    Case const cases[] = {
+        { "the form's client area, sent in turn", 1024, 719, false },
+        { "a larger client area, sent in turn", 1200, 900, false },
+        { "the form's client area, sent during the pause", 1024, 719, true },
+        { "a larger client area, sent during the pause", 1200, 900, true },
+    };
     animation::PictureFolder const assets(VARNHOLM_ASSETS_DIR);
     // The 505th load is the model view of approach frame 4, after its buildings: the frame
     // before it showed the picture there, and two frames before it, a smaller one.
@@ -209,8 +216,14 @@ TEST_P(CanvasOnWindowTest, RunThatFailsMidFrameLeavesExactlyThatPartialFrame)
 
         ui::TCanvas& canvas = m_form->canvas();
         FailingSource const source(assets, failing_load);
+        auto pause = [&] {
+            if (c.during_pause)
+                canvas.end_frame_during(animation::frame_pause);
+            else
+                canvas.end_frame();
+        };
         // As the form plays it, then as the message loop ends the dispatch.
-        EXPECT_THROW(animation::play(canvas, source, [&] { canvas.end_frame(); }), gfx::BitmapError);
+        EXPECT_THROW(animation::play(canvas, source, pause), gfx::BitmapError);
         canvas.release();
         EXPECT_EQ(window_differs_from(expected.view()), 0);
         EXPECT_EQ(differing(expected, canvas.pixels()), 0);

@@ -8,11 +8,16 @@
 #include <animation/CanvasSurface.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +81,7 @@ public:
 
     void put(int index, std::span<gfx::IntRect const> areas) override
     {
+        m_sent_elsewhere += std::this_thread::get_id() != m_program_thread;
         m_queue.push_back({ index, { areas.begin(), areas.end() }, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()) });
         m_sent.push_back({ areas.begin(), areas.end() });
         m_sent_from.push_back(index);
@@ -117,6 +123,8 @@ public:
     long overwritten_before_read() const { return m_overwritten; }
     long wrong_window_pixels() const { return m_wrong; }
     long sent_twice() const { return m_sent_twice; }
+    // Puts made on a thread other than the one that made the server.
+    long sent_elsewhere() const { return m_sent_elsewhere; }
 
 private:
     struct Put {
@@ -155,6 +163,8 @@ private:
     long m_overwritten { 0 };
     long m_wrong { 0 };
     long m_sent_twice { 0 };
+    long m_sent_elsewhere { 0 };
+    std::thread::id m_program_thread { std::this_thread::get_id() };
 };
 
 // A surface with a late server, and one plain canvas drawn the same way beside it.
@@ -265,6 +275,13 @@ TEST(BufferedSurface, FrameSendsOnlyWhatItChanged)
     EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
 }
 
+// About as long as the program's pause, in which the surface's thread usually takes the frame.
+void short_pause()
+{
+    auto const until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    while (std::chrono::steady_clock::now() < until) { }
+}
+
 // Random frames of clears that cover all or part of the buffer, rectangles, lines, pictures,
 // exposures and reads, with the server catching up at random points.
 TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
@@ -275,10 +292,14 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
     struct Mode {
         int buffers;
         bool reads_at_put;
+        bool during_pause; // frames end as the program's run ends them, sent while it pauses
     };
-    for (auto [buffers, reads_at_put] : { Mode { 1, false }, Mode { 2, false }, Mode { 1, true } }) {
+    Mode const modes[] = { { 1, false, false }, { 2, false, false }, { 1, true, false }, { 2, false, true }, { 1, true, true } };
+    for (auto [buffers, reads_at_put, during_pause] : modes) {
+        long sent_elsewhere = 0;
         for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-            SCOPED_TRACE(std::to_string(buffers) + " buffers" + (reads_at_put ? " read at put" : "") + ", seed " + std::to_string(seed));
+            SCOPED_TRACE(std::to_string(buffers) + " buffers" + (reads_at_put ? " read at put" : "") + (during_pause ? " sent during the pause" : "")
+                + ", seed " + std::to_string(seed));
             std::mt19937 random(seed);
             auto pick = [&](int low, int high) { return low + int(random() % std::uint32_t(high - low + 1)); };
             auto coordinate = [&](int size) { return pick(-4, size + 4); };
@@ -333,7 +354,14 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
                 }
                 case 7:
                 case 8:
-                    bench.surface.end_frame();
+                    // A pause too short for the thread to take the frame, or about the
+                    // program's.
+                    if (during_pause && pick(0, 1) == 0)
+                        bench.surface.end_frame_during([] { });
+                    else if (during_pause)
+                        bench.surface.end_frame_during(short_pause);
+                    else
+                        bench.surface.end_frame();
                     break;
                 case 9:
                     bench.server.catch_up();
@@ -356,8 +384,111 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
             ASSERT_EQ(bench.server.sent_twice(), 0) << "a put's areas overlap";
             ASSERT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
             ASSERT_EQ(differing(bench.surface.image(), bench.reference.view()), 0);
+            sent_elsewhere += bench.server.sent_elsewhere();
         }
+        if (during_pause && std::thread::hardware_concurrency() > 1)
+            EXPECT_GT(sent_elsewhere, 0) << "no frame was sent by the surface's thread";
+        else
+            EXPECT_EQ(sent_elsewhere, 0);
     }
+}
+
+
+// Takes each put at once; the pause of the test waits until a put has begun.
+class HandshakeServer final : public ui::FrameSink {
+public:
+    void put(int, std::span<gfx::IntRect const>) override
+    {
+        threads.push_back(std::this_thread::get_id());
+        began = true;
+        if (threads.size() == 1)
+            std::this_thread::sleep_for(first_put_time);
+        if (fail)
+            throw std::runtime_error("the put failed");
+    }
+    bool has_read(int) override { return true; }
+    void wait_until_read(int) override { }
+
+    // Whether a put began within five seconds.
+    bool await_put()
+    {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!began && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return began;
+    }
+
+    std::atomic<bool> began { false };
+    std::vector<std::thread::id> threads;
+    std::chrono::milliseconds first_put_time { 0 };
+    bool fail { false };
+};
+
+class SendingDuringPause : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::thread::hardware_concurrency() < 2)
+            GTEST_SKIP() << "one core: frames are ended in turn";
+        surface.emplace(server, 2);
+    }
+
+    // Draws a frame that changes something, and ends it while a pause waits for its put.
+    void frame(int n)
+    {
+        surface->set_brush_color(gfx::Color::rgb(std::uint8_t(n * 40), 0, 0));
+        surface->rectangle(n % 20, 1, n % 20 + 4, 5);
+        server.began = false;
+        surface->end_frame_during([&] { put_during_pause.push_back(server.await_put()); });
+    }
+
+    HandshakeServer server;
+    std::optional<OwnBuffers> surface;
+    std::vector<bool> put_during_pause;
+};
+
+TEST_F(SendingDuringPause, FrameIsSentFromTheSurfaceThreadWhileThePauseRuns)
+{
+    frame(1);
+    ASSERT_EQ(put_during_pause, std::vector<bool> { true });
+    ASSERT_EQ(server.threads.size(), 1u);
+    EXPECT_NE(server.threads.front(), std::this_thread::get_id());
+    // The frame is in the buffer it was sent from, as drawn.
+    gfx::PixelBuffer expected(width, height, background.to_pixel());
+    gfx::Canvas expected_canvas(expected.view());
+    animation::CanvasSurface expected_surface(expected_canvas);
+    expected_surface.set_brush_color(gfx::Color::rgb(40, 0, 0));
+    expected_surface.rectangle(1, 1, 5, 5);
+    EXPECT_EQ(differing(surface->image(), expected.view()), 0);
+    for (int y = 1; y < 5; ++y)
+        for (int x = 1; x < 5; ++x)
+            EXPECT_EQ(surface->buffer(0).row(y)[x], expected.view().row(y)[x]) << x << ", " << y;
+}
+
+TEST_F(SendingDuringPause, ErrorWhileSendingReachesTheCallerAfterThePause)
+{
+    server.fail = true;
+    EXPECT_THROW(frame(1), std::runtime_error);
+    EXPECT_EQ(put_during_pause, std::vector<bool> { true });
+    server.fail = false;
+    EXPECT_NO_THROW(frame(2));
+    EXPECT_EQ(server.threads.size(), 2u);
+}
+
+// A thread that keeps the program waiting, as one without a core does, is set aside for the
+// next 16 frames, which the program ends in turn, before their pauses.
+TEST_F(SendingDuringPause, ThreadThatFallsBehindIsSetAsideForAWhile)
+{
+    server.first_put_time = std::chrono::milliseconds(20);
+    for (int n = 1; n <= 18; ++n)
+        frame(n);
+    std::thread::id const program = std::this_thread::get_id();
+    ASSERT_EQ(server.threads.size(), 18u);
+    EXPECT_NE(server.threads[0], program);
+    for (std::size_t i = 1; i <= 16; ++i)
+        EXPECT_EQ(server.threads[i], program) << "frame " << i + 1;
+    EXPECT_NE(server.threads[17], program);
+    EXPECT_EQ(put_during_pause, std::vector<bool>(18, true));
 }
 
 }
