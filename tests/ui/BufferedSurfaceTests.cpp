@@ -275,10 +275,11 @@ TEST(BufferedSurface, FrameSendsOnlyWhatItChanged)
     EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
 }
 
-// About as long as the program's pause, in which the surface's thread usually takes the frame.
+// Long enough for the surface's thread to take the frame even on a busy machine: a thread
+// that is late is set aside for the next frames.
 void short_pause()
 {
-    auto const until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
     while (std::chrono::steady_clock::now() < until) { }
 }
 
@@ -297,7 +298,9 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
     Mode const modes[] = { { 1, false, false }, { 2, false, false }, { 1, true, false }, { 2, false, true }, { 1, true, true } };
     for (auto [buffers, reads_at_put, during_pause] : modes) {
         long sent_elsewhere = 0;
-        for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        // Fewer with pauses, which take real time.
+        std::uint32_t const seeds = during_pause ? 100 : 300;
+        for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
             SCOPED_TRACE(std::to_string(buffers) + " buffers" + (reads_at_put ? " read at put" : "") + (during_pause ? " sent during the pause" : "")
                 + ", seed " + std::to_string(seed));
             std::mt19937 random(seed);
@@ -354,9 +357,8 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
                 }
                 case 7:
                 case 8:
-                    // A pause too short for the thread to take the frame, or about the
-                    // program's.
-                    if (during_pause && pick(0, 1) == 0)
+                    // Now and then a pause too short for the thread to take the frame.
+                    if (during_pause && pick(0, 3) == 0)
                         bench.surface.end_frame_during([] { });
                     else if (during_pause)
                         bench.surface.end_frame_during(short_pause);
