@@ -19,8 +19,7 @@ namespace {
 // More areas than this and they are replaced by their bounds, which cover them.
 constexpr std::size_t max_areas = 256;
 
-// Frames ended in turn after the sending thread fell behind: at first, and at most.
-constexpr int min_in_turn = 16;
+// Frames ended in turn after the sending thread fell behind, at most.
 constexpr int max_in_turn = 2048;
 
 // The union of `areas` as disjoint rectangles: cut into slabs at every top and bottom, the
@@ -319,14 +318,13 @@ void BufferedSurface::end_frame_during(std::function<void()> const& pause)
     // The held-back clears are the drawing's: written here, they stay where the drawing is.
     m_drawing.flush();
     m_sender->start();
-    bool kept_up;
     try {
         pause();
     } catch (...) {
         m_sender->finish();
         throw;
     }
-    kept_up = m_sender->finish();
+    bool const kept_up = m_sender->finish();
     // With no core to spare the thread only adds waits for it: frames end in turn for a
     // while, the longer the more often it falls behind, and the thread is tried again. The
     // while shortens again once the thread has kept up for as long.

@@ -81,6 +81,8 @@ protected:
 
 private:
     class Sender;
+    // Frames ended in turn the first time the sending thread falls behind.
+    static constexpr int min_in_turn = 16;
 
     // `from_elsewhere`: on a thread other than the drawing's.
     void send_frame(bool from_elsewhere);
@@ -97,7 +99,7 @@ private:
     std::unique_ptr<Sender> m_sender;
     bool m_in_turn_only { false }; // one core, or no thread to be had
     int m_in_turn { 0 }; // frames still to end in turn, since the thread fell behind
-    int m_in_turn_next { 16 }; // how many the next time it does
+    int m_in_turn_next { min_in_turn }; // how many the next time it does
     int m_kept_up { 0 }; // frames the thread has sent in a row since
 };
 

@@ -59,7 +59,7 @@ Result<std::unique_ptr<MessageBox>> MessageBox::create(TApplication& application
     if (!font)
         return font.error();
     std::unique_ptr<MessageBox> box(new MessageBox(application, split_lines(text), std::move(*font)));
-    if (auto created = box->create_windows(caption, owner); !created)
+    if (auto created = box->create_windows(caption, text, owner); !created)
         return created.error();
     return box;
 }
@@ -77,11 +77,8 @@ MessageBox::MessageBox(TApplication& application, std::vector<std::string> lines
 
 MessageBox::~MessageBox() = default;
 
-Result<void> MessageBox::create_windows(std::string const& caption, TopLevelWindow const* owner)
+Result<void> MessageBox::create_windows(std::string const& caption, std::string const& text, TopLevelWindow const* owner)
 {
-    std::string text;
-    for (auto const& line : m_lines)
-        text += (text.empty() ? "" : "\n") + line;
     if (auto created = create_top_level(m_layout.box, clBtnFace, caption, Placement::Suggested, owner, text); !created)
         return created;
     return m_ok.create(*m_font, m_layout.ok);

@@ -45,7 +45,8 @@ protected:
 
 private:
     MessageBox(TApplication&, std::vector<std::string> lines, std::unique_ptr<TextRenderer> font);
-    Result<void> create_windows(std::string const& caption, TopLevelWindow const* owner);
+    // `text`, whole, is what a reader of the screen is given for the box.
+    Result<void> create_windows(std::string const& caption, std::string const& text, TopLevelWindow const* owner);
 
     void paint();
 
