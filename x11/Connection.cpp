@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -34,6 +36,21 @@ int on_error(Display* display, XErrorEvent* event)
     if (names_window && g_owns_window && g_owns_window(Window(event->resourceid)))
         end_for_lost_window();
     return g_default_error_handler ? g_default_error_handler(display, event) : 0;
+}
+
+// A plain put writes a frame's image into the socket, a few hundred KB, more than the default
+// buffer holds: the writer then waits for the server to read, and on a busy machine for the
+// server to get a core. With room for several frames (the kernel grants at most its limit)
+// the put returns at once. Local sockets only: on TCP a fixed size would turn off the
+// kernel's own sizing, which may go further.
+void widen_send_buffer(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.ss_family != AF_UNIX)
+        return;
+    int size = 4 << 20;
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }
 
 std::string quoted(std::string const& name)
@@ -71,6 +88,7 @@ Result<std::unique_ptr<Connection>> Connection::open(std::string const& display_
     Display* display = XOpenDisplay(requested);
     if (!display)
         return Error { "cannot connect to the X server of display " + quoted(name) };
+    widen_send_buffer(ConnectionNumber(display));
 
     int screen = DefaultScreen(display);
     PixelFormat format;
