@@ -26,6 +26,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,8 +216,18 @@ BENCHMARK_CAPTURE(BM_play_run_headless, busy, Load::Busy)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_play_run_on_window, shared_memory_busy, true, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_play_run_on_window, put_image_busy, false, Load::Busy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Times this thread was taken off its core while it could have run on.
+long preemptions()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 // A window run and a headless run in turns, so that both see the same load: "to_headless" is
-// the window's wall time over the headless run's, the figure to watch.
+// the window's wall time over the headless run's, the figure to watch. The "preempted"
+// counters say how often a run lost its core; with neighbours, the window run loses it mostly
+// to the server, which the kernel wakes on the core of the program that wrote to it.
 void BM_window_to_headless(benchmark::State& state, bool shared_memory, Load load)
 {
     TForm1* form = form_on(shared_memory, state);
@@ -226,19 +237,26 @@ void BM_window_to_headless(benchmark::State& state, bool shared_memory, Load loa
     Neighbours neighbours(load);
     using Clock = std::chrono::steady_clock;
     Clock::duration on_window {}, without {};
+    long window_preempted = 0, headless_preempted = 0;
     for (auto _ : state) {
+        long const before = preemptions();
         auto start = Clock::now();
         form->Button1Click(form->Button1);
         auto middle = Clock::now();
+        long const between = preemptions();
         headless.play();
         on_window += middle - start;
         without += Clock::now() - middle;
+        window_preempted += between - before;
+        headless_preempted += preemptions() - between;
     }
     auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / double(state.iterations()); };
     state.SetLabel(shared_memory ? "XShmPutImage" : "XPutImage");
     state.counters["window_ms"] = ms(on_window);
     state.counters["headless_ms"] = ms(without);
     state.counters["to_headless"] = double(on_window.count()) / double(without.count());
+    state.counters["window_preempted"] = benchmark::Counter(double(window_preempted), benchmark::Counter::kAvgIterations);
+    state.counters["headless_preempted"] = benchmark::Counter(double(headless_preempted), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(BM_window_to_headless, shared_memory, true, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK_CAPTURE(BM_window_to_headless, put_image, false, Load::Quiet)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
