@@ -395,7 +395,6 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
     }
 }
 
-
 // Takes each put at once; the pause of the test waits until a put has begun.
 class HandshakeServer final : public ui::FrameSink {
 public:
