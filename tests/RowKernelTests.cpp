@@ -1,6 +1,6 @@
 // The fast row converters against the plain loops that state each conversion: every row
-// length up to several vector widths, every alignment of the source, random bytes; and no
-// converter writes past the row.
+// length up to several of the widest vectors, every alignment of the source, random bytes;
+// and no converter writes past the row.
 
 #include <graphics/bmp/BitFieldRows.h>
 #include <graphics/bmp/IndexedRows.h>
@@ -36,9 +36,14 @@ void check_kernels(unsigned bits_per_pixel, std::function<Converter(RowKernel)> 
 {
     std::mt19937 random(bits_per_pixel);
     Converter const plain = make(RowKernel::Plain);
-    for (RowKernel kernel : { RowKernel::Fastest, RowKernel::Portable }) {
+    struct Named {
+        RowKernel kernel;
+        char const* name;
+    };
+    for (auto const& [kernel, name] : { Named { RowKernel::Fastest, "fastest" }, Named { RowKernel::Sse, "SSE" },
+             Named { RowKernel::Portable, "portable" } }) {
         Converter const fast = make(kernel);
-        for (std::size_t count = 0; count <= 70; ++count) {
+        for (std::size_t count = 0; count <= 200; ++count) {
             for (std::size_t offset = 0; offset < 4; ++offset) {
                 // Exactly the bytes the row needs, so reading past it would leave the buffer.
                 std::vector<std::uint8_t> source(offset + (count * bits_per_pixel + 7) / 8);
@@ -46,8 +51,7 @@ void check_kernels(unsigned bits_per_pixel, std::function<Converter(RowKernel)> 
                     b = std::uint8_t(random());
                 auto expected = convert(plain, source, offset, count);
                 auto actual = convert(fast, source, offset, count);
-                ASSERT_EQ(actual, expected) << (kernel == RowKernel::Fastest ? "fastest" : "portable") << " kernel, " << count
-                                            << " pixels from offset " << offset;
+                ASSERT_EQ(actual, expected) << name << " kernel, " << count << " pixels from offset " << offset;
                 for (std::size_t g = count; g < count + guard_pixels; ++g)
                     ASSERT_EQ(actual[g], guard) << "written past the row of " << count;
             }
@@ -60,7 +64,7 @@ TEST(RowKernels, PaletteIndices)
     std::mt19937 random(7);
     gfx::bmp::Palette palette;
     for (auto& p : palette)
-        p = random() & 0xFFFFFF;
+        p = Pixel(random()); // all four bytes, each a plane of its own in the widest code
     check_kernels(8, [&](RowKernel k) -> Converter { return gfx::bmp::IndexedRows(palette, 8, k); });
 }
 

@@ -95,7 +95,7 @@ void BitFieldRows::operator()(std::uint8_t const* source, Pixel* destination, st
     std::size_t x = 0;
     if (m_whole_bytes && m_kernel == RowKernel::Portable) {
         x = convert_whole_bytes_portable(source, destination, count, *m_whole_bytes);
-    } else if (m_whole_bytes && m_kernel == RowKernel::Fastest) {
+    } else if (m_whole_bytes && may_use_sse(m_kernel)) {
 #ifdef VARNHOLM_X86_ROW_KERNELS
         if (cpu_has_ssse3())
             x = convert_whole_bytes_ssse3(source, destination, count, *m_whole_bytes);

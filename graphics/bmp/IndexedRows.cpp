@@ -1,9 +1,10 @@
 #include "IndexedRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef VARNHOLM_X86_ROW_KERNELS
-#include <smmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace gfx::bmp {
@@ -87,24 +88,99 @@ __attribute__((target("sse4.1"))) std::size_t convert_8bit_sse41(std::uint8_t co
 }
 #endif
 
+#ifdef VARNHOLM_X86_ROW_KERNELS
+// Sixty-four lookups at once, one byte of the colours at a time: each 256-byte plane is four
+// vectors, two byte permutes pick from the lower and the upper half by the index's low seven
+// bits, and its top bit chooses between them. The unpacks that interleave the four planes
+// into pixels work within 16-byte lanes; the indices are reordered first, in 4-byte groups,
+// so that the pixels come out in order. Masked loads and stores take the row's last pixels.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_8bit_avx512(std::uint8_t const* source,
+    Pixel* destination, std::size_t count, std::uint8_t const* planes)
+{
+    __m512i table[4][4];
+    for (int c = 0; c < 4; ++c)
+        for (int q = 0; q < 4; ++q)
+            table[c][q] = _mm512_loadu_si512(planes + 256 * c + 64 * q);
+    // Group 4k + m, k the lane, takes group 4m + k: a lane's unpacks then cover pixels
+    // 16m + 4k .. 16m + 4k + 3 for each output vector m.
+    __m512i const order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    for (std::size_t x = 0; x < count; x += 64) {
+        std::size_t const n = std::min<std::size_t>(64, count - x);
+        __mmask64 const in_row = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+        __m512i const indices = _mm512_maskz_permutexvar_epi32(0xFFFF, order, _mm512_maskz_loadu_epi8(in_row, source + x));
+        __mmask64 const upper = _mm512_movepi8_mask(indices);
+        __m512i bytes[4];
+        for (int c = 0; c < 4; ++c) {
+            __m512i const low = _mm512_permutex2var_epi8(table[c][0], indices, table[c][1]);
+            __m512i const high = _mm512_permutex2var_epi8(table[c][2], indices, table[c][3]);
+            bytes[c] = _mm512_mask_blend_epi8(upper, low, high);
+        }
+        __m512i const first_low = _mm512_unpacklo_epi8(bytes[0], bytes[1]), first_high = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+        __m512i const last_low = _mm512_unpacklo_epi8(bytes[2], bytes[3]), last_high = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
+        __m512i const pixels[4] = {
+            _mm512_unpacklo_epi16(first_low, last_low),
+            _mm512_unpackhi_epi16(first_low, last_low),
+            _mm512_unpacklo_epi16(first_high, last_high),
+            _mm512_unpackhi_epi16(first_high, last_high),
+        };
+        for (int m = 0; m < 4; ++m) {
+            if (n == 64)
+                _mm512_storeu_si512(destination + x + 16 * m, pixels[m]);
+            else
+                _mm512_mask_storeu_epi32(destination + x + 16 * m, __mmask16(in_row >> (16 * m)), pixels[m]);
+        }
+    }
+}
+#endif
+
 void convert_8bit(std::uint8_t const* source, Pixel* destination, std::size_t count, Pixel const* palette, RowKernel kernel)
 {
     std::size_t x = 0;
     if (kernel == RowKernel::Portable)
         x = convert_8bit_portable(source, destination, count, palette);
 #ifdef VARNHOLM_X86_ROW_KERNELS
-    else if (kernel == RowKernel::Fastest && cpu_has_sse41())
+    else if (may_use_sse(kernel) && cpu_has_sse41())
         x = convert_8bit_sse41(source, destination, count, palette);
 #endif
-    else if (kernel == RowKernel::Fastest)
+    else if (may_use_sse(kernel))
         x = convert_8bit_portable(source, destination, count, palette);
     convert_8bit_plain(source + x, destination + x, count - x, palette);
 }
 
+bool uses_planes(std::uint32_t bits_per_pixel, RowKernel kernel)
+{
+#ifdef VARNHOLM_X86_ROW_KERNELS
+    return bits_per_pixel == 8 && kernel == RowKernel::Fastest && cpu_has_avx512_vbmi();
+#else
+    (void)bits_per_pixel;
+    (void)kernel;
+    return false;
+#endif
+}
+
+}
+
+IndexedRows::IndexedRows(Palette const& palette, std::uint32_t bits_per_pixel, RowKernel kernel)
+    : m_palette(palette)
+    , m_bits(bits_per_pixel)
+    , m_kernel(kernel)
+{
+    if (uses_planes(m_bits, m_kernel)) {
+        m_planes.resize(4 * palette.size());
+        for (std::size_t c = 0; c < 4; ++c)
+            for (std::size_t i = 0; i < palette.size(); ++i)
+                m_planes[c * palette.size() + i] = std::uint8_t(palette[i] >> (8 * c));
+    }
 }
 
 void IndexedRows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
 {
+#ifdef VARNHOLM_X86_ROW_KERNELS
+    if (!m_planes.empty()) {
+        convert_8bit_avx512(source, destination, count, m_planes.data());
+        return;
+    }
+#endif
     switch (m_bits) {
     case 1:
         convert_1bit(source, destination, count, m_palette.data());

@@ -7,18 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace gfx::bmp {
 
 // Rows of 1-, 4- or 8-bit colour-table indices, the leftmost pixel in the highest bits.
 class IndexedRows {
 public:
-    IndexedRows(Palette const& palette, std::uint32_t bits_per_pixel, RowKernel kernel = RowKernel::Fastest)
-        : m_palette(palette)
-        , m_bits(bits_per_pixel)
-        , m_kernel(kernel)
-    {
-    }
+    IndexedRows(Palette const& palette, std::uint32_t bits_per_pixel, RowKernel kernel = RowKernel::Fastest);
 
     std::uint32_t bits_per_pixel() const { return m_bits; }
     void operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const;
@@ -27,6 +23,9 @@ private:
     Palette const& m_palette;
     std::uint32_t m_bits;
     RowKernel m_kernel;
+    // Byte c of every colour in 256 bytes of its own, c = 0..3, for the byte permutes; empty
+    // unless they are used.
+    std::vector<std::uint8_t> m_planes;
 };
 
 }

@@ -96,7 +96,7 @@ void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::
 {
     std::size_t x = 0;
 #ifdef VARNHOLM_X86_ROW_KERNELS
-    if (kernel == RowKernel::Fastest && cpu_has_ssse3())
+    if (may_use_sse(kernel) && cpu_has_ssse3())
         x = convert_24bit_ssse3(source, destination, count);
 #endif
     if (kernel != RowKernel::Plain)
@@ -107,7 +107,7 @@ void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::
 void Rgb32Rows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
 {
     std::size_t x = 0;
-    if (kernel == RowKernel::Fastest) {
+    if (may_use_sse(kernel)) {
 #ifdef __SSE2__
         x = convert_32bit_sse2(source, destination, count);
 #else
