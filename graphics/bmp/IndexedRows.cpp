@@ -94,13 +94,23 @@ __attribute__((target("sse4.1"))) std::size_t convert_8bit_sse41(std::uint8_t co
 // bits, and its top bit chooses between them. The unpacks that interleave the four planes
 // into pixels work within 16-byte lanes; the indices are reordered first, in 4-byte groups,
 // so that the pixels come out in order. Masked loads and stores take the row's last pixels.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_8bit_avx512(std::uint8_t const* source,
-    Pixel* destination, std::size_t count, std::uint8_t const* planes)
+#define VARNHOLM_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+VARNHOLM_AVX512_VBMI inline __attribute__((always_inline)) __m512i look_up(__m512i indices, __mmask64 upper, __m512i t0,
+    __m512i t1, __m512i t2, __m512i t3)
 {
-    __m512i table[4][4];
-    for (int c = 0; c < 4; ++c)
-        for (int q = 0; q < 4; ++q)
-            table[c][q] = _mm512_loadu_si512(planes + 256 * c + 64 * q);
+    return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(t0, indices, t1), _mm512_permutex2var_epi8(t2, indices, t3));
+}
+
+VARNHOLM_AVX512_VBMI void convert_8bit_avx512(std::uint8_t const* source, Pixel* destination, std::size_t count,
+    std::uint8_t const* planes)
+{
+    // Named, not an array, and spelled out: so the sixteen table vectors stay in registers.
+    auto table = [planes](int c, int q) VARNHOLM_AVX512_VBMI { return _mm512_loadu_si512(planes + 256 * c + 64 * q); };
+    __m512i const b0 = table(0, 0), b1 = table(0, 1), b2 = table(0, 2), b3 = table(0, 3);
+    __m512i const g0 = table(1, 0), g1 = table(1, 1), g2 = table(1, 2), g3 = table(1, 3);
+    __m512i const r0 = table(2, 0), r1 = table(2, 1), r2 = table(2, 2), r3 = table(2, 3);
+    __m512i const a0 = table(3, 0), a1 = table(3, 1), a2 = table(3, 2), a3 = table(3, 3);
     // Group 4k + m, k the lane, takes group 4m + k: a lane's unpacks then cover pixels
     // 16m + 4k .. 16m + 4k + 3 for each output vector m.
     __m512i const order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -109,25 +119,23 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_8bit_avx512(
         __mmask64 const in_row = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
         __m512i const indices = _mm512_maskz_permutexvar_epi32(0xFFFF, order, _mm512_maskz_loadu_epi8(in_row, source + x));
         __mmask64 const upper = _mm512_movepi8_mask(indices);
-        __m512i bytes[4];
-        for (int c = 0; c < 4; ++c) {
-            __m512i const low = _mm512_permutex2var_epi8(table[c][0], indices, table[c][1]);
-            __m512i const high = _mm512_permutex2var_epi8(table[c][2], indices, table[c][3]);
-            bytes[c] = _mm512_mask_blend_epi8(upper, low, high);
-        }
-        __m512i const first_low = _mm512_unpacklo_epi8(bytes[0], bytes[1]), first_high = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
-        __m512i const last_low = _mm512_unpacklo_epi8(bytes[2], bytes[3]), last_high = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
-        __m512i const pixels[4] = {
-            _mm512_unpacklo_epi16(first_low, last_low),
-            _mm512_unpackhi_epi16(first_low, last_low),
-            _mm512_unpacklo_epi16(first_high, last_high),
-            _mm512_unpackhi_epi16(first_high, last_high),
-        };
-        for (int m = 0; m < 4; ++m) {
-            if (n == 64)
-                _mm512_storeu_si512(destination + x + 16 * m, pixels[m]);
-            else
-                _mm512_mask_storeu_epi32(destination + x + 16 * m, __mmask16(in_row >> (16 * m)), pixels[m]);
+        __m512i const blue = look_up(indices, upper, b0, b1, b2, b3), green = look_up(indices, upper, g0, g1, g2, g3);
+        __m512i const red = look_up(indices, upper, r0, r1, r2, r3), top = look_up(indices, upper, a0, a1, a2, a3);
+        __m512i const first_low = _mm512_unpacklo_epi8(blue, green), first_high = _mm512_unpackhi_epi8(blue, green);
+        __m512i const last_low = _mm512_unpacklo_epi8(red, top), last_high = _mm512_unpackhi_epi8(red, top);
+        __m512i const p0 = _mm512_unpacklo_epi16(first_low, last_low), p1 = _mm512_unpackhi_epi16(first_low, last_low);
+        __m512i const p2 = _mm512_unpacklo_epi16(first_high, last_high), p3 = _mm512_unpackhi_epi16(first_high, last_high);
+        Pixel* out = destination + x;
+        if (n == 64) {
+            _mm512_storeu_si512(out, p0);
+            _mm512_storeu_si512(out + 16, p1);
+            _mm512_storeu_si512(out + 32, p2);
+            _mm512_storeu_si512(out + 48, p3);
+        } else {
+            _mm512_mask_storeu_epi32(out, __mmask16(in_row), p0);
+            _mm512_mask_storeu_epi32(out + 16, __mmask16(in_row >> 16), p1);
+            _mm512_mask_storeu_epi32(out + 32, __mmask16(in_row >> 32), p2);
+            _mm512_mask_storeu_epi32(out + 48, __mmask16(in_row >> 48), p3);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #ifdef VARNHOLM_X86_ROW_KERNELS
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -71,6 +71,27 @@ __attribute__((target("ssse3"))) std::size_t convert_24bit_ssse3(std::uint8_t co
     }
     return x;
 }
+
+// One byte permute spreads sixteen 3-byte pixels over a whole vector, the top bytes zeroed
+// by its mask; the loads and stores are masked to the row, so the last pixels need no other
+// code and nothing past the row is read.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_24bit_avx512(std::uint8_t const* source,
+    Pixel* destination, std::size_t count)
+{
+    // Pixel p takes source bytes 3p, 3p + 1 and 3p + 2.
+    __m512i const spread = _mm512_setr_epi32(0x020100, 0x050403, 0x080706, 0x0B0A09, 0x0E0D0C, 0x11100F, 0x141312, 0x171615,
+        0x1A1918, 0x1D1C1B, 0x201F1E, 0x232221, 0x262524, 0x292827, 0x2C2B2A, 0x2F2E2D);
+    __mmask64 const colour = 0x7777777777777777;
+    std::size_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m512i in = _mm512_maskz_loadu_epi8(0xFFFFFFFFFFFF, source + 3 * x);
+        _mm512_storeu_si512(destination + x, _mm512_maskz_permutexvar_epi8(colour, spread, in));
+    }
+    if (std::size_t const rest = count - x; rest > 0) {
+        __m512i in = _mm512_maskz_loadu_epi8((__mmask64(1) << (3 * rest)) - 1, source + 3 * x);
+        _mm512_mask_storeu_epi32(destination + x, __mmask16((1u << rest) - 1), _mm512_maskz_permutexvar_epi8(colour, spread, in));
+    }
+}
 #endif
 
 #ifdef __SSE2__
@@ -96,6 +117,10 @@ void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::
 {
     std::size_t x = 0;
 #ifdef VARNHOLM_X86_ROW_KERNELS
+    if (kernel == RowKernel::Fastest && cpu_has_avx512_vbmi()) {
+        convert_24bit_avx512(source, destination, count);
+        return;
+    }
     if (may_use_sse(kernel) && cpu_has_ssse3())
         x = convert_24bit_ssse3(source, destination, count);
 #endif
