@@ -89,19 +89,18 @@ __attribute__((target("sse4.1"))) std::size_t convert_8bit_sse41(std::uint8_t co
 #endif
 
 #ifdef VARNHOLM_X86_ROW_KERNELS
-// Sixty-four lookups at once, one byte of the colours at a time: each 256-byte plane is four
-// vectors, two byte permutes pick from the lower and the upper half by the index's low seven
-// bits, and its top bit chooses between them. The unpacks that interleave the four planes
-// into pixels work within 16-byte lanes; the indices are reordered first, in 4-byte groups,
-// so that the pixels come out in order. Masked loads and stores take the row's last pixels.
-#define VARNHOLM_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
+// 64 lookups in one 256-byte plane: two byte permutes pick from its lower and upper half by
+// the indices' low seven bits, and their top bits choose between the two.
 VARNHOLM_AVX512_VBMI inline __attribute__((always_inline)) __m512i look_up(__m512i indices, __mmask64 upper, __m512i t0,
     __m512i t1, __m512i t2, __m512i t3)
 {
     return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(t0, indices, t1), _mm512_permutex2var_epi8(t2, indices, t3));
 }
 
+// Sixty-four pixels at once, one byte of the colours at a time. The unpacks that interleave
+// the four planes into pixels work within 16-byte lanes; the indices are reordered first, in
+// 4-byte groups, so that the pixels come out in order. Masked loads and stores take the
+// row's last pixels, and nothing past the row is read.
 VARNHOLM_AVX512_VBMI void convert_8bit_avx512(std::uint8_t const* source, Pixel* destination, std::size_t count,
     std::uint8_t const* planes)
 {

@@ -75,8 +75,7 @@ __attribute__((target("ssse3"))) std::size_t convert_24bit_ssse3(std::uint8_t co
 // One byte permute spreads sixteen 3-byte pixels over a whole vector, the top bytes zeroed
 // by its mask; the loads and stores are masked to the row, so the last pixels need no other
 // code and nothing past the row is read.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert_24bit_avx512(std::uint8_t const* source,
-    Pixel* destination, std::size_t count)
+VARNHOLM_AVX512_VBMI void convert_24bit_avx512(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     // Pixel p takes source bytes 3p, 3p + 1 and 3p + 2.
     __m512i const spread = _mm512_setr_epi32(0x020100, 0x050403, 0x080706, 0x0B0A09, 0x0E0D0C, 0x11100F, 0x141312, 0x171615,

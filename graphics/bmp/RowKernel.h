@@ -15,6 +15,8 @@ inline bool may_use_sse(RowKernel kernel)
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VARNHOLM_X86_ROW_KERNELS 1
+// For code that runs only where cpu_has_avx512_vbmi() says so.
+#define VARNHOLM_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 inline bool cpu_has_ssse3()
 {
