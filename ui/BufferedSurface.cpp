@@ -261,6 +261,9 @@ void BufferedSurface::set_buffers(std::span<gfx::PixelView const> buffers, gfx::
         m_drawing.retarget(m_pixels.view());
     }
     m_written.clear();
+    m_picture_draw.reset();
+    m_held_sent = false; // the platform's images are new
+    m_hold_refused = false;
     erase({ 0, 0, m_drawing.width(), m_drawing.height() }, background);
 }
 
@@ -269,10 +272,52 @@ void BufferedSurface::end_frame()
     send_frame(false);
 }
 
+// A picture drawn one to one that the platform can hold is copied there from its own copy
+// rather than sent; what the frame wrote there before the picture lies under it.
+void BufferedSurface::draw(std::int32_t x, std::int32_t y, gfx::TBitmap const& picture)
+{
+    std::size_t const before = m_written.size();
+    animation::CanvasSurface::draw(x, y, picture);
+    // A picture larger than the canvas costs more to hold than its visible part to send.
+    if (!m_sink.holds_picture() || m_hold_refused || m_written.size() != before + 1 || picture.width() > m_drawing.width()
+        || picture.height() > m_drawing.height())
+        return;
+    gfx::IntRect const& area = m_written.back();
+    bool same = m_held_sent && m_held.width() == picture.width() && m_held.height() == picture.height();
+    for (int row = 0; same && row < picture.height(); ++row)
+        same = std::memcmp(m_held.row(row), picture.row(row), std::size_t(picture.width()) * sizeof(gfx::Pixel)) == 0;
+    if (!same) {
+        if (m_held.width() != picture.width() || m_held.height() != picture.height())
+            m_held = gfx::PixelBuffer(picture.width(), picture.height());
+        gfx::PixelView held = m_held.view();
+        for (int row = 0; row < picture.height(); ++row)
+            std::memcpy(held.row(row), picture.row(row), std::size_t(picture.width()) * sizeof(gfx::Pixel));
+        m_held_sent = false;
+    }
+    m_picture_draw = PictureDraw { before, area.left - x, area.top - y };
+}
+
 void BufferedSurface::send_frame(bool from_elsewhere)
 {
     m_drawing.flush();
-    if (m_written.empty())
+    std::optional<PictureDraw> picture = std::exchange(m_picture_draw, std::nullopt);
+    if (picture && !m_held_sent && !(m_held_sent = m_sink.hold_picture(m_held.view()))) {
+        picture.reset();
+        m_hold_refused = true;
+    }
+    gfx::IntRect copied;
+    if (picture) {
+        copied = m_written[picture->entry];
+        std::vector<gfx::IntRect> rest;
+        for (std::size_t i = 0; i < m_written.size(); ++i) {
+            if (i < picture->entry)
+                gfx::subtract(m_written[i], copied, [&](gfx::IntRect const& piece) { rest.push_back(piece); });
+            else if (i > picture->entry)
+                rest.push_back(m_written[i]);
+        }
+        m_written = std::move(rest);
+    }
+    if (m_written.empty() && copied.is_empty())
         return;
     std::vector<gfx::IntRect> areas;
     if (m_written.size() > max_areas) {
@@ -288,6 +333,8 @@ void BufferedSurface::send_frame(bool from_elsewhere)
     if (m_drawing.target().data != m_buffers[std::size_t(index)].data)
         for (gfx::IntRect const& area : areas)
             copy(m_buffers[std::size_t(index)], m_pixels.view(), area);
+    if (!copied.is_empty())
+        m_sink.copy_picture(copied, picture->from_x, picture->from_y);
     m_sink.put(index, areas);
     m_unread[std::size_t(index)] = true;
     m_current = index;
@@ -342,6 +389,9 @@ void BufferedSurface::end_frame_during(std::function<void()> const& pause)
 // sent yet still goes, from the image as it is then.
 void BufferedSurface::erase(gfx::IntRect const& area, gfx::Color color)
 {
+    // The picture no longer holds there: its area goes from the image like any other.
+    if (m_picture_draw && !gfx::intersection(m_written[m_picture_draw->entry], area).is_empty())
+        m_picture_draw.reset();
     m_drawing.flush();
     m_drawing.log_writes(nullptr);
     m_drawing.fill_rect(area, color.to_pixel());

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,17 @@ public:
     // buffer is never read after the fact and may be drawn in.
     virtual bool reads_at_put() const { return false; }
 
+    // Whether the platform can hold a picture of its own and copy parts of it to the window:
+    // a picture drawn again unchanged, where it was or elsewhere, then costs a copy there
+    // instead of its pixels.
+    virtual bool holds_picture() const { return false; }
+    // Holds a copy of `pixels` as that picture, in place of the last; false if it cannot,
+    // and then it holds none.
+    virtual bool hold_picture(gfx::PixelView /*pixels*/) { return false; }
+    // Queues the copy of the held picture's part at (`from_x`, `from_y`), of `area`'s size,
+    // to `area` of the window. The puts queued after it land over it.
+    virtual void copy_picture(gfx::IntRect const& /*area*/, int /*from_x*/, int /*from_y*/) { }
+
 protected:
     ~FrameSink() = default;
 };
@@ -45,6 +57,11 @@ protected:
 // went into while the platform keeps up; if it has not, the other one, and only with neither
 // read does the frame wait, for the one sent the longer ago. A buffer needs only the parts a
 // put sends, as they are then, so nothing else is ever copied into it.
+//
+// A platform that can hold a picture (see FrameSink::holds_picture) gets the last picture a
+// frame drew one to one once, and then a copy from it for each frame that draws it again
+// unchanged: the run's statue, which moves a pixel a frame, then costs the server one copy
+// instead of its pixels through the socket.
 //
 // A run's frames can end during its pauses (end_frame_during): the copy and the put then go
 // on a thread of the surface's own, which leaves what it sent out of the caches, since the
@@ -69,6 +86,8 @@ public:
 
     // The image, to read; valid until the next call.
     gfx::PixelView image();
+
+    void draw(std::int32_t x, std::int32_t y, gfx::TBitmap const& picture) override;
 
 protected:
     explicit BufferedSurface(FrameSink&);
@@ -101,6 +120,18 @@ private:
     int m_in_turn { 0 }; // frames still to end in turn, since the thread fell behind
     int m_in_turn_next { min_in_turn }; // how many the next time it does
     int m_kept_up { 0 }; // frames the thread has sent in a row since
+
+    // The last picture this frame drew one to one, if the platform holds pictures: its entry
+    // in m_written and where in the picture that area starts.
+    struct PictureDraw {
+        std::size_t entry;
+        int from_x;
+        int from_y;
+    };
+    std::optional<PictureDraw> m_picture_draw;
+    gfx::PixelBuffer m_held { 0, 0 }; // what the platform holds as the picture
+    bool m_held_sent { false }; // the platform holds m_held
+    bool m_hold_refused { false }; // it could not, and is not asked again
 };
 
 }

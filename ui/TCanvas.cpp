@@ -36,6 +36,22 @@ bool TCanvas::reads_at_put() const
     return m_images->reads_at_put();
 }
 
+bool TCanvas::holds_picture() const
+{
+    return m_images->holds_picture();
+}
+
+bool TCanvas::hold_picture(gfx::PixelView pixels)
+{
+    return m_images->hold_picture(pixels);
+}
+
+void TCanvas::copy_picture(gfx::IntRect const& area, int from_x, int from_y)
+{
+    m_images->copy_picture(area, from_x, from_y);
+    m_unsynced = true;
+}
+
 void TCanvas::flush()
 {
     end_frame();

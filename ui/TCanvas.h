@@ -36,6 +36,9 @@ private:
     bool has_read(int index) override;
     void wait_until_read(int index) override;
     bool reads_at_put() const override;
+    bool holds_picture() const override;
+    bool hold_picture(gfx::PixelView pixels) override;
+    void copy_picture(gfx::IntRect const& area, int from_x, int from_y) override;
     void use_images(std::unique_ptr<FrameImages>, gfx::Color background);
 
     std::unique_ptr<FrameImages> m_images;

@@ -1,5 +1,7 @@
 #include "CanvasImages.h"
 
+#include "ErrorTrap.h"
+
 #include <X11/extensions/XShm.h>
 
 namespace x11 {
@@ -27,6 +29,43 @@ CanvasImages::CanvasImages(Connection const& connection, Window window, std::vec
     , m_images(std::move(images))
     , m_completion_type(transport() == WindowImage::Transport::SharedMemory ? m_images.front().completion_type() : -1)
 {
+}
+
+CanvasImages::~CanvasImages()
+{
+    if (m_picture != None)
+        XFreePixmap(m_connection.display(), m_picture);
+}
+
+bool CanvasImages::hold_picture(gfx::PixelView pixels)
+{
+    Display* display = m_connection.display();
+    auto image = BorrowedImage::create(m_connection, pixels);
+    if (!image)
+        return false;
+    if (m_picture == None || m_picture_width != pixels.width || m_picture_height != pixels.height) {
+        if (m_picture != None)
+            XFreePixmap(display, m_picture);
+        m_picture = None;
+        // A server short of memory refuses the pixmap: a round trip, once a picture size,
+        // rather than Xlib's default of ending the program.
+        ErrorTrap trap(display);
+        Pixmap pixmap = XCreatePixmap(display, m_window, unsigned(pixels.width), unsigned(pixels.height),
+            unsigned(m_connection.format().depth));
+        if (trap.failed())
+            return false;
+        m_picture = pixmap;
+        m_picture_width = pixels.width;
+        m_picture_height = pixels.height;
+    }
+    XPutImage(display, m_picture, m_gc, image->get(), 0, 0, 0, 0, unsigned(pixels.width), unsigned(pixels.height));
+    return true;
+}
+
+void CanvasImages::copy_picture(gfx::IntRect const& area, int from_x, int from_y)
+{
+    XCopyArea(m_connection.display(), m_picture, m_window, m_gc, from_x, from_y, unsigned(area.width()),
+        unsigned(area.height()), area.left, area.top);
 }
 
 std::vector<gfx::PixelView> CanvasImages::buffers() const

@@ -14,7 +14,8 @@ namespace x11 {
 // The images a form's canvas draws in and their puts to its window: two in shared memory
 // when the server offers it, else one that plain puts copy from. The server copies a frame
 // to the window while the program goes on; with shared memory, a second image takes the
-// next frame if the server has not yet read the last one (see ui::BufferedSurface).
+// next frame if the server has not yet read the last one (see ui::BufferedSurface). With
+// plain puts, a picture drawn again is held in a pixmap and copied from there.
 class CanvasImages final : public ui::FrameImages {
 public:
     static Result<std::unique_ptr<CanvasImages>> create(Connection const&, Window, int width, int height);
@@ -24,7 +25,15 @@ public:
     bool has_read(int index) override;
     void wait_until_read(int index) override;
     bool reads_at_put() const override { return transport() == WindowImage::Transport::Request; }
+    // With plain puts only: shared memory sends a picture's pixels as cheaply as a copy.
+    bool holds_picture() const override { return transport() == WindowImage::Transport::Request; }
+    bool hold_picture(gfx::PixelView pixels) override;
+    void copy_picture(gfx::IntRect const& area, int from_x, int from_y) override;
     void sync() override;
+
+    ~CanvasImages() override;
+    CanvasImages(CanvasImages const&) = delete;
+    CanvasImages& operator=(CanvasImages const&) = delete;
 
     WindowImage::Transport transport() const { return m_images.front().transport(); }
 
@@ -39,6 +48,9 @@ private:
     std::vector<WindowImage> m_images;
     int m_completion_type;
     std::array<unsigned long, 2> m_put_serial {}; // of the last put of each image
+    Pixmap m_picture { None }; // the held picture
+    int m_picture_width { 0 };
+    int m_picture_height { 0 };
 };
 
 }

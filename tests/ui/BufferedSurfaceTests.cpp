@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,16 +65,21 @@ private:
     std::vector<gfx::PixelBuffer> m_pixels;
 };
 
+// What the server does with pictures the surface asks it to hold.
+enum class Pictures { None, Held, Refused };
+
 // Reads the puts of a buffer only when the surface waits for it, or when the test lets it
 // catch up; asked without waiting, it has read nothing more. Or, as a plain put does, reads
 // each put as it is queued; the surface may then draw in its one buffer. Each read checks that the
 // buffer still holds what it held when the put was queued, and that the window then shows
-// exactly what the reference canvas held at that time.
+// exactly what the reference canvas held at that time. It may hold a picture and copy from
+// it, in turn with the puts, as a pixmap on a server.
 class LateServer final : public ui::FrameSink {
 public:
-    LateServer(gfx::PixelBuffer& reference, bool reads_at_put)
+    LateServer(gfx::PixelBuffer& reference, bool reads_at_put, Pictures pictures = Pictures::None)
         : m_reference(reference)
         , m_reads_at_put(reads_at_put)
+        , m_pictures(pictures)
     {
     }
 
@@ -82,7 +88,8 @@ public:
     void put(int index, std::span<gfx::IntRect const> areas) override
     {
         m_sent_elsewhere += std::this_thread::get_id() != m_program_thread;
-        m_queue.push_back({ index, { areas.begin(), areas.end() }, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()) });
+        m_queue.push_back({ index, { areas.begin(), areas.end() }, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()),
+            std::exchange(m_copies, {}) });
         m_sent.push_back({ areas.begin(), areas.end() });
         m_sent_from.push_back(index);
         if (m_reads_at_put)
@@ -90,6 +97,22 @@ public:
     }
 
     bool reads_at_put() const override { return m_reads_at_put; }
+
+    bool holds_picture() const override { return m_pictures != Pictures::None; }
+    bool hold_picture(gfx::PixelView pixels) override
+    {
+        ++m_holds;
+        if (m_pictures == Pictures::Refused)
+            return false;
+        m_held = copy_of(pixels);
+        return true;
+    }
+    void copy_picture(gfx::IntRect const& area, int from_x, int from_y) override
+    {
+        EXPECT_TRUE(m_held) << "a copy from a picture the server does not hold";
+        if (m_held)
+            m_copies.push_back({ area, from_x, from_y, copy_of(m_held->view()) });
+    }
 
     bool has_read(int index) override
     {
@@ -125,19 +148,36 @@ public:
     long sent_twice() const { return m_sent_twice; }
     // Puts made on a thread other than the one that made the server.
     long sent_elsewhere() const { return m_sent_elsewhere; }
+    // How often the surface asked the server to hold a picture.
+    long holds() const { return m_holds; }
 
 private:
+    struct Copy {
+        gfx::IntRect area;
+        int from_x;
+        int from_y;
+        gfx::PixelBuffer picture;
+    };
     struct Put {
         int index;
         std::vector<gfx::IntRect> areas;
         gfx::PixelBuffer buffer_then;
         gfx::PixelBuffer reference_then;
+        std::vector<Copy> copies; // queued before the put
     };
 
     void read(std::size_t count)
     {
         for (; count > 0; --count) {
             Put& put = m_queue.front();
+            for (Copy const& copy : put.copies) {
+                ASSERT_TRUE(contains(gfx::IntRect { 0, 0, width, height }, copy.area));
+                ASSERT_TRUE(contains(gfx::IntRect { 0, 0, copy.picture.width(), copy.picture.height() },
+                    gfx::IntRect { copy.from_x, copy.from_y, copy.from_x + copy.area.width(), copy.from_y + copy.area.height() }));
+                for (int y = copy.area.top; y < copy.area.bottom; ++y)
+                    for (int x = copy.area.left; x < copy.area.right; ++x)
+                        m_window.view().row(y)[x] = copy.picture.pixel(copy.from_x + x - copy.area.left, copy.from_y + y - copy.area.top);
+            }
             gfx::PixelView now = m_surface->buffer(put.index);
             gfx::PixelBuffer times_sent(width, height, 0);
             for (gfx::IntRect const& area : put.areas)
@@ -154,6 +194,10 @@ private:
 
     gfx::PixelBuffer& m_reference;
     bool m_reads_at_put;
+    Pictures m_pictures;
+    std::optional<gfx::PixelBuffer> m_held;
+    std::vector<Copy> m_copies; // for the next put
+    long m_holds { 0 };
     OwnBuffers* m_surface { nullptr };
     gfx::PixelBuffer m_window { width, height, background.to_pixel() };
     std::deque<Put> m_queue;
@@ -169,8 +213,8 @@ private:
 
 // A surface with a late server, and one plain canvas drawn the same way beside it.
 struct Bench {
-    explicit Bench(int buffers, bool reads_at_put = false)
-        : server(reference, reads_at_put)
+    explicit Bench(int buffers, bool reads_at_put = false, Pictures pictures = Pictures::None)
+        : server(reference, reads_at_put, pictures)
         , surface(server, buffers)
     {
         server.attach(surface);
@@ -275,6 +319,40 @@ TEST(BufferedSurface, FrameSendsOnlyWhatItChanged)
     EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
 }
 
+// A picture drawn again unchanged, one pixel further each frame with a line across it, as the
+// run's statue is: the server holds it once, and each frame copies it and puts only the rest.
+TEST(BufferedSurface, PictureDrawnAgainIsCopiedByAServerThatHoldsIt)
+{
+    gfx::TBitmap const statue = picture(8, 6, 4);
+    for (Pictures pictures : { Pictures::Held, Pictures::Refused }) {
+        SCOPED_TRACE(pictures == Pictures::Held ? "held" : "refused");
+        Bench bench(1, true, pictures);
+        long put_pixels = 0;
+        for (int frame = 0; frame < 5; ++frame) {
+            bench.both([&](animation::DrawingSurface& s) {
+                s.set_pen_color(gfx::Color::rgb(0, 0, 0));
+                s.set_brush_color(gfx::Color::rgb(0, 0, 0));
+                s.rectangle(0, 0, width, height);
+                s.draw(10 - frame, 4, statue);
+                s.set_pen_color(gfx::Color::rgb(255, 0, 0));
+                s.move_to(0, 7);
+                s.line_to(width, 7);
+            });
+            bench.surface.end_frame();
+            if (frame > 0)
+                for (gfx::IntRect const& area : bench.server.sent().back())
+                    put_pixels += std::int64_t(area.width()) * area.height();
+        }
+        EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
+        EXPECT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
+        // Each frame after the first puts the column the picture left but for the line's pixel
+        // there (the rest of the line is as it was), and where the picture was held, only the
+        // line over it; else all of the picture.
+        EXPECT_EQ(bench.server.holds(), 1) << (pictures == Pictures::Held ? "held again" : "asked again after a refusal");
+        EXPECT_EQ(put_pixels, 4 * (5 + (pictures == Pictures::Held ? 8 : 8 * 6)));
+    }
+}
+
 // Long enough for the surface's thread to take the frame even on a busy machine: a thread
 // that is late is set aside for the next frames.
 void short_pause()
@@ -294,19 +372,22 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
         int buffers;
         bool reads_at_put;
         bool during_pause; // frames end as the program's run ends them, sent while it pauses
+        Pictures pictures { Pictures::None };
     };
-    Mode const modes[] = { { 1, false, false }, { 2, false, false }, { 1, true, false }, { 2, false, true }, { 1, true, true } };
-    for (auto [buffers, reads_at_put, during_pause] : modes) {
-        long sent_elsewhere = 0;
+    Mode const modes[] = { { 1, false, false }, { 2, false, false }, { 1, true, false }, { 2, false, true }, { 1, true, true },
+        { 1, true, false, Pictures::Held }, { 1, true, true, Pictures::Held }, { 1, true, false, Pictures::Refused } };
+    for (auto [buffers, reads_at_put, during_pause, held] : modes) {
+        long sent_elsewhere = 0, holds = 0;
         // Fewer with pauses, which take real time.
         std::uint32_t const seeds = during_pause ? 100 : 300;
         for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
             SCOPED_TRACE(std::to_string(buffers) + " buffers" + (reads_at_put ? " read at put" : "") + (during_pause ? " sent during the pause" : "")
+                + (held == Pictures::Held ? " pictures held" : held == Pictures::Refused ? " pictures refused" : "")
                 + ", seed " + std::to_string(seed));
             std::mt19937 random(seed);
             auto pick = [&](int low, int high) { return low + int(random() % std::uint32_t(high - low + 1)); };
             auto coordinate = [&](int size) { return pick(-4, size + 4); };
-            Bench bench(buffers, reads_at_put);
+            Bench bench(buffers, reads_at_put, held);
             long image_mismatches = 0;
             for (int step = 0; step < 80; ++step) {
                 switch (pick(0, 11)) {
@@ -387,7 +468,9 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
             ASSERT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
             ASSERT_EQ(differing(bench.surface.image(), bench.reference.view()), 0);
             sent_elsewhere += bench.server.sent_elsewhere();
+            holds += bench.server.holds();
         }
+        EXPECT_EQ(holds > 0, held != Pictures::None) << "pictures held " << holds << " times";
         if (during_pause && std::thread::hardware_concurrency() > 1)
             EXPECT_GT(sent_elsewhere, 0) << "no frame was sent by the surface's thread";
         else
