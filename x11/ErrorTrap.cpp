@@ -5,7 +5,8 @@ namespace x11 {
 namespace {
 
 // Xlib handlers are process-wide and take no context; traps do not nest across threads
-// because the program has one thread.
+// because one thread at a time makes X calls (the canvas's sending thread only while the
+// program pauses).
 int g_error_code = Success;
 
 int record_error(Display*, XErrorEvent* event)
