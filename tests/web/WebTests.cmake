@@ -57,7 +57,7 @@ set(VARNHOLM_RENDER ${PROJECT_SOURCE_DIR}/build/tools/varnholm-render CACHE FILE
   "The renderer whose frames the page must show: the default preset's")
 foreach(group IdleAndKeyboard Frames StatueMissing ModelViewMissing UnseenPicturesOnTheServer OwnPictures Offline)
   add_test(NAME page.${group}
-    COMMAND ${VARNHOLM_PYTHON} ${PROJECT_SOURCE_DIR}/web/tests/page_tests.py ${VARNHOLM_SITE_DIR} ${group})
+    COMMAND ${VARNHOLM_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/page_tests.py ${VARNHOLM_SITE_DIR} ${group})
   set_tests_properties(page.${group} PROPERTIES
     ENVIRONMENT "VARNHOLM_RENDER=${VARNHOLM_RENDER}"
     SKIP_RETURN_CODE 77
