@@ -9,14 +9,13 @@
 #include "BmpDecoder.h"
 #include "BmpHeader.h"
 #include "ColorTable.h"
+#include "ReadBuffer.h"
 
 #include <graphics/Error.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
-#include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,46 +59,6 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
     return done;
 }
 
-// Pixel data is read into a buffer kept from one load to the next: the program loads the
-// same pictures on every frame, and a fresh buffer each time costs more in page faults
-// than the read itself. Larger pictures get a buffer of their own.
-constexpr std::size_t max_kept_buffer = std::size_t(16) << 20;
-
-// Page-aligned, with the data placed so that the kernel copies each byte to the same offset
-// within a page as it has in the file: copies between buffers misaligned to each other ran
-// several times slower.
-constexpr std::size_t page = 4096;
-
-struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using ReadBuffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
-
-ReadBuffer allocate_read_buffer(std::size_t size)
-{
-    void* p = std::aligned_alloc(page, (size + page - 1) / page * page);
-    if (!p)
-        throw std::bad_alloc();
-    return ReadBuffer(static_cast<std::uint8_t*>(p));
-}
-
-std::uint8_t* read_buffer(std::size_t size, ReadBuffer& own)
-{
-    thread_local ReadBuffer kept;
-    thread_local std::size_t kept_size = 0;
-    if (size > max_kept_buffer) {
-        own = allocate_read_buffer(size);
-        return own.get();
-    }
-    if (kept_size < size) {
-        kept.reset();
-        kept_size = 0; // a refused allocation must not leave the old size with no buffer
-        kept = allocate_read_buffer(size);
-        kept_size = size;
-    }
-    return kept.get();
-}
-
 int open_read_only(std::string const& file_name)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
@@ -112,7 +71,7 @@ int open_read_only(std::string const& file_name)
 
 }
 
-TBitmap load_bmp_file(std::string const& file_name)
+TBitmap load_bmp_file(std::string const& file_name, TBitmap::Decoding decoding)
 {
     int fd = open_read_only(file_name);
     if (fd < 0)
@@ -143,16 +102,18 @@ TBitmap load_bmp_file(std::string const& file_name)
     Palette const palette = read_color_table({ head, head_size }, header, file_size);
 
     // Then only the pixel data, wherever it lies: a small picture far into a large file
-    // costs what its pixels cost. It keeps its offset within a page (see `page`).
+    // costs what its pixels cost. It keeps its offset within a page (see ReadBuffer).
     std::size_t wanted = 0; // at most max_pixel_data_size, which fits
     if (header.pixel_offset < file_size)
         wanted = std::size_t(std::min(header.pixel_data_size(), file_size - header.pixel_offset));
     if (wanted == 0)
         return BmpDecoder::decode_pixels(header, palette, {});
-    std::size_t lead = std::size_t(header.pixel_offset % page);
-    ReadBuffer own;
-    std::uint8_t* data = read_buffer(lead + wanted, own) + lead;
+    std::size_t lead = std::size_t(header.pixel_offset % ReadBuffer::page);
+    ReadBuffer buffer = ReadBuffer::take(lead + wanted);
+    std::uint8_t* data = buffer.data() + lead;
     std::size_t got = read_at(file.get(), data, wanted, header.pixel_offset);
+    if (decoding == TBitmap::Decoding::WhenDrawn)
+        return BmpDecoder::keep_pixels(header, palette, std::move(buffer), { data, got });
     return BmpDecoder::decode_pixels(header, palette, { data, got });
 }
 
