@@ -83,7 +83,7 @@ void check_same_pixels_when_drawn(gfx::TBitmap const& kept, gfx::TBitmap const& 
     std::vector<std::int32_t> mirrored(width, 0);
     std::iota(mirrored.rbegin(), mirrored.rend(), 0);
     for (int y = 0; y < decoded.height(); ++y) {
-        kept.copy_row(y, 0, width, row.data());
+        kept.copy_rows(y, 1, 0, width, row.data(), 0);
         if (!std::equal(row.begin(), row.end(), decoded.row(y)))
             fail("a row copied when drawn");
         kept.sample_row(y, mirrored.data(), width, row.data());

@@ -84,12 +84,14 @@ bool TBitmap::keeps_stored_rows() const
     return m_storage && m_storage->stored;
 }
 
-void TBitmap::copy_row(int y, int x, std::size_t count, Pixel* out) const
+void TBitmap::copy_rows(int y, int rows, int x, std::size_t count, Pixel* out, std::ptrdiff_t stride) const
 {
-    if (m_storage->stored)
-        m_storage->stored->copy_row(y, x, count, out);
-    else
-        std::memcpy(out, row(y) + x, count * sizeof(Pixel));
+    if (m_storage->stored) {
+        m_storage->stored->copy_rows(y, rows, x, count, out, stride);
+        return;
+    }
+    for (int r = 0; r < rows; ++r, out += stride)
+        std::memcpy(out, row(y + r) + x, count * sizeof(Pixel));
 }
 
 void TBitmap::sample_row(int y, std::int32_t const* columns, std::size_t count, Pixel* out) const

@@ -72,9 +72,9 @@ public:
     std::span<Pixel const> pixels() const;
 
     // What a renderer draws with: where decoding waits, these decode only the pixels asked
-    // for, and the rest of the picture never. `count` pixels of row y from column x on, all
-    // inside the picture.
-    void copy_row(int y, int x, std::size_t count, Pixel* out) const;
+    // for, and the rest of the picture never. `count` pixels from column x on of `rows` rows
+    // from row y down, all inside the picture, into rows `stride` pixels apart.
+    void copy_rows(int y, int rows, int x, std::size_t count, Pixel* out, std::ptrdiff_t stride) const;
     // out[k] is the pixel of row y in column columns[k], each inside the picture.
     void sample_row(int y, std::int32_t const* columns, std::size_t count, Pixel* out) const;
 

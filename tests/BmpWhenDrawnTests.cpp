@@ -75,7 +75,7 @@ std::string difference(TBitmap const& later, TBitmap const& now)
             if (window.count <= 0)
                 continue;
             out[std::size_t(window.count)] = 0xDEADBEEF;
-            later.copy_row(y, window.x, std::size_t(window.count), out.data());
+            later.copy_rows(y, 1, window.x, std::size_t(window.count), out.data(), 0);
             for (int k = 0; k < window.count; ++k)
                 if (out[std::size_t(k)] != now.pixel(window.x + k, y))
                     return where + "copy from column " + std::to_string(window.x) + ", pixel " + std::to_string(k);

@@ -54,28 +54,30 @@ std::uint8_t const* StoredRows::row_bytes(int y, std::size_t& available) const
     return available > 0 ? m_data.data() + start : nullptr;
 }
 
-void StoredRows::copy_row(int y, int x, std::size_t count, Pixel* out) const
+void StoredRows::copy_rows(int y, int rows, int x, std::size_t count, Pixel* out, std::ptrdiff_t stride) const
 {
-    std::size_t available = 0;
-    std::uint8_t const* bytes = row_bytes(y, available);
     std::size_t const first = std::size_t(x);
-    std::size_t const n = first < available ? std::min(count, available - first) : 0;
-    if (n > 0) {
-        std::size_t const pixel_bytes = m_header.bits_per_pixel / 8;
-        std::uint8_t const* from = bytes + first * pixel_bytes;
-        switch (m_header.bits_per_pixel) {
-        case 8:
-            m_indexed(from, out, n);
-            break;
-        case 24:
-            Rgb24Rows {}(from, out, n);
-            break;
-        default:
-            Rgb32Rows {}(from, out, n);
-            break;
+    std::size_t const pixel_bytes = m_header.bits_per_pixel / 8;
+    for (int r = 0; r < rows; ++r, out += stride) {
+        std::size_t available = 0;
+        std::uint8_t const* bytes = row_bytes(y + r, available);
+        std::size_t const n = first < available ? std::min(count, available - first) : 0;
+        if (n > 0) {
+            std::uint8_t const* from = bytes + first * pixel_bytes;
+            switch (m_header.bits_per_pixel) {
+            case 8:
+                m_indexed(from, out, n);
+                break;
+            case 24:
+                Rgb24Rows {}(from, out, n);
+                break;
+            default:
+                Rgb32Rows {}(from, out, n);
+                break;
+            }
         }
+        std::fill(out + n, out + count, Pixel(0));
     }
-    std::fill(out + n, out + count, Pixel(0));
 }
 
 void StoredRows::sample_row(int y, std::int32_t const* columns, std::size_t count, Pixel* out) const
@@ -85,6 +87,22 @@ void StoredRows::sample_row(int y, std::int32_t const* columns, std::size_t coun
     auto const limit = std::int64_t(available);
     switch (m_header.bits_per_pixel) {
     case 8:
+        if (available == m_header.width) {
+            // Every column inside the row: four lookups before their stores.
+            Pixel const* palette = m_palette.data();
+            std::size_t k = 0;
+            for (; k + 4 <= count; k += 4) {
+                Pixel a = palette[bytes[columns[k]]], b = palette[bytes[columns[k + 1]]];
+                Pixel c = palette[bytes[columns[k + 2]]], d = palette[bytes[columns[k + 3]]];
+                out[k] = a;
+                out[k + 1] = b;
+                out[k + 2] = c;
+                out[k + 3] = d;
+            }
+            for (; k < count; ++k)
+                out[k] = palette[bytes[columns[k]]];
+            break;
+        }
         for (std::size_t k = 0; k < count; ++k)
             out[k] = columns[k] < limit ? m_palette[bytes[columns[k]]] : 0;
         break;

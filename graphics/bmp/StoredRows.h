@@ -27,8 +27,9 @@ public:
     StoredRows(StoredRows const&) = delete;
     StoredRows& operator=(StoredRows const&) = delete;
 
-    // `count` pixels of row y (counted from the top) from column x on; the picture holds them.
-    void copy_row(int y, int x, std::size_t count, Pixel* out) const;
+    // `count` pixels from column x on of `rows` rows from row y (counted from the top) down,
+    // into rows `stride` pixels apart; the picture holds them.
+    void copy_rows(int y, int rows, int x, std::size_t count, Pixel* out, std::ptrdiff_t stride) const;
     // out[k] = the pixel of row y in column columns[k], each column inside the picture.
     void sample_row(int y, std::int32_t const* columns, std::size_t count, Pixel* out) const;
     // The whole picture, top-down.

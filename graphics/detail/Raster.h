@@ -47,17 +47,39 @@ static_assert(sizeof(wchar_t) == sizeof(Pixel), "spans are filled with wmemset")
 
 // Fills `height` rows of `count` pixels. The C library's wmemset runs at memset speed, where
 // a plain loop over 32-bit pixels is not vectorised at -O2; but its call costs as much as a
-// few dozen stores, which is what the narrow columns that lines and edges leave take.
+// few dozen stores, which is what the narrow columns that lines and edges leave take. Those
+// get a loop of their width, whose stores the compiler lays out.
+template<std::size_t Count>
+inline void fill_narrow_rows(Pixel* at, std::ptrdiff_t stride, int height, Pixel color)
+{
+    for (int y = 0; y < height; ++y, at += stride)
+        for (std::size_t x = 0; x < Count; ++x)
+            at[x] = color;
+}
+
 inline void fill_rows(Pixel* at, std::ptrdiff_t stride, int height, std::size_t count, Pixel color)
 {
-    if (count <= 8) {
+    switch (count) {
+    case 1:
+        return fill_narrow_rows<1>(at, stride, height, color);
+    case 2:
+        return fill_narrow_rows<2>(at, stride, height, color);
+    case 3:
+        return fill_narrow_rows<3>(at, stride, height, color);
+    case 4:
+        return fill_narrow_rows<4>(at, stride, height, color);
+    case 5:
+        return fill_narrow_rows<5>(at, stride, height, color);
+    case 6:
+        return fill_narrow_rows<6>(at, stride, height, color);
+    case 7:
+        return fill_narrow_rows<7>(at, stride, height, color);
+    case 8:
+        return fill_narrow_rows<8>(at, stride, height, color);
+    default:
         for (int y = 0; y < height; ++y, at += stride)
-            for (std::size_t x = 0; x < count; ++x)
-                at[x] = color;
-        return;
+            std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), count);
     }
-    for (int y = 0; y < height; ++y, at += stride)
-        std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(color), count);
 }
 
 // A half-open area in 64-bit coordinates, clipped to a width x height target.
