@@ -249,24 +249,29 @@ void FrameCanvas::add_damage(IntRect const& area)
 void FrameCanvas::find_damage()
 {
     m_damage.clear();
+    Frame const& now = *m_frame;
+    Frame const& before = *m_previous;
+    m_same.assign(now.shapes.size(), 0);
     if (!m_known) {
         add_damage({ 0, 0, width(), height() });
         return;
     }
-    Frame const& now = *m_frame;
-    Frame const& before = *m_previous;
     std::size_t const count = std::max(now.shapes.size(), before.shapes.size());
     for (std::size_t k = 0; k < count; ++k) {
         Shape const* a = k < now.shapes.size() ? &now.shapes[k] : nullptr;
         Shape const* b = k < before.shapes.size() ? &before.shapes[k] : nullptr;
         if (a && b && a->kind == b->kind && a->kind != Shape::Kind::Picture && a->color == b->color) {
             if (a->bounds == b->bounds) {
-                if (a->kind == Shape::Kind::Fill)
+                bool same = a->kind == Shape::Kind::Fill;
+                if (!same) {
+                    LineShape const& p = now.lines[a->detail];
+                    LineShape const& q = before.lines[b->detail];
+                    same = p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 && p.y1 == q.y1;
+                }
+                if (same) {
+                    m_same[k] = 1;
                     continue;
-                LineShape const& p = now.lines[a->detail];
-                LineShape const& q = before.lines[b->detail];
-                if (p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 && p.y1 == q.y1)
-                    continue;
+                }
             } else if (a->kind == Shape::Kind::Fill) {
                 // Only the pixels one of the two covers and the other does not: the edges that
                 // moved, mostly one or two, looked at as one area.
@@ -340,16 +345,13 @@ void FrameCanvas::meet(Frame const& frame, IntRect const& area, Cover& cover, st
 // or ends inside.
 void FrameCanvas::take_active(Frame const& frame, int top, int bottom, Cover& cover)
 {
-    cover.active.resize(cover.meeting.size());
-    std::uint32_t* active = cover.active.data();
-    std::size_t count = 0;
+    cover.active.clear();
     Shape const* shapes = frame.shapes.data();
     for (std::uint32_t k : cover.meeting) {
         IntRect const& b = shapes[k].bounds;
-        active[count] = k;
-        count += b.top <= top && b.bottom >= bottom;
+        if (b.top <= top && b.bottom >= bottom)
+            cover.active.push_back(k);
     }
-    cover.active.resize(count);
 }
 
 // Each pixel of `area` takes its colour from the last shape over it, or keeps what it holds.
@@ -377,8 +379,15 @@ void FrameCanvas::render(IntRect const& area)
         take_active(*m_frame, top, bottom, m_now);
         take_active(*m_previous, top, bottom, m_before);
         cover_band(*m_frame, area.left, area.right, m_now);
-        cover_band(*m_previous, area.left, area.right, m_before);
-        write_changes(top, bottom);
+        // Where the same unchanged fills are over the band in both frames, the band is as it
+        // was but for its lines.
+        bool const same = m_now.active == m_before.active
+            && std::all_of(m_now.active.begin(), m_now.active.end(), [&](std::uint32_t k) { return m_same[k] != 0; });
+        m_band_writes.clear();
+        if (!same) {
+            cover_band(*m_previous, area.left, area.right, m_before);
+            write_changes(top, bottom);
+        }
         if (lines)
             write_lines(area, top, bottom);
     }
@@ -392,19 +401,14 @@ void FrameCanvas::cover_band(Frame const& frame, int left, int right, Cover& cov
     cover.pieces.clear();
     if (n == 0)
         return;
-    // Cutting one span out of runs apart splits at most one of them in two, and every piece
-    // ends at a shape's edge or the band's.
+    // Cutting one span out of runs apart splits at most one of them in two.
     if (m_open.size() < n + 1) {
         m_open.resize(n + 1);
         m_still_open.resize(n + 1);
     }
-    if (cover.pieces.capacity() < 2 * n + 1)
-        cover.pieces.reserve(2 * n + 1);
-    cover.pieces.resize(2 * n + 1);
     Run* open = m_open.data();
     Run* next = m_still_open.data();
-    Piece* pieces = cover.pieces.data();
-    std::size_t open_count = 1, piece_count = 0;
+    std::size_t open_count = 1;
     open[0] = { left, right };
     Shape const* shapes = frame.shapes.data();
     for (std::size_t i = n; i-- > 0 && open_count > 0;) {
@@ -418,7 +422,7 @@ void FrameCanvas::cover_band(Frame const& frame, int left, int right, Cover& cov
                 next[next_count++] = run;
                 continue;
             }
-            pieces[piece_count++] = { from, to, shape };
+            cover.pieces.push_back({ from, to, shape });
             if (run.left < from)
                 next[next_count++] = { run.left, from };
             if (to < run.right)
@@ -428,16 +432,15 @@ void FrameCanvas::cover_band(Frame const& frame, int left, int right, Cover& cov
         open_count = next_count;
     }
     // Few pieces: sorted in place.
-    for (std::size_t i = 1; i < piece_count; ++i)
+    Piece* pieces = cover.pieces.data();
+    for (std::size_t i = 1; i < cover.pieces.size(); ++i)
         for (std::size_t j = i; j > 0 && pieces[j - 1].left > pieces[j].left; --j)
             std::swap(pieces[j - 1], pieces[j]);
-    cover.pieces.resize(piece_count);
 }
 
 // The band's pieces where they differ from the frame before's.
 void FrameCanvas::write_changes(int top, int bottom)
 {
-    m_band_writes.clear();
     // Neighbouring pieces of one shape are written together.
     Shape const* pending = nullptr;
     int pending_left = 0, pending_right = 0;
@@ -509,7 +512,8 @@ void FrameCanvas::find_line_jobs(IntRect const& area)
         line_runs(now, now.shapes[k]);
     auto job = [&](Frame& frame, Cover const& cover, std::uint32_t k) {
         IntRect const& b = frame.shapes[k].bounds;
-        LineJob j { k, std::max(b.top, area.top), std::min(b.bottom, area.bottom), line_runs(frame, frame.shapes[k]) - b.top };
+        int const top = std::max(b.top, area.top);
+        LineJob j { k, top, std::min(b.bottom, area.bottom), line_runs(frame, frame.shapes[k]) + (top - b.top) };
         for (std::uint32_t other : cover.meeting)
             j.covered = j.covered || (other > k && meets(frame.shapes[other].bounds, b));
         return j;
@@ -539,50 +543,79 @@ void FrameCanvas::find_line_jobs(IntRect const& area)
     }
 }
 
-bool FrameCanvas::unchanged_row(LineJob const& job, int y, IntRect const& area) const
+bool FrameCanvas::written_under(int left, int right) const
 {
-    if (!job.twin || y < job.twin_top || y >= job.twin_bottom)
-        return false;
-    Run const p = job.runs[y], q = job.twin[y];
-    int const from = std::max(p.left, area.left), to = std::min(p.right, area.right);
-    if (from != std::max(q.left, area.left) || to != std::min(q.right, area.right))
-        return false;
     for (Run const& written : m_band_writes)
-        if (written.left < to && written.right > from)
-            return false;
-    return true;
+        if (written.left < right && written.right > left)
+            return true;
+    return false;
+}
+
+// What this frame has without its lines, from left to right in row y of the band.
+void FrameCanvas::restore(int left, int right, int y)
+{
+    Pixel* row = m_target.row(y);
+    for (Piece const& piece : m_now.pieces) {
+        int const l = std::max(left, piece.left), r = std::min(right, piece.right);
+        if (l >= r)
+            continue;
+        if (piece.shape->kind == Shape::Kind::Picture) {
+            write(*piece.shape, l, r, y, y + 1);
+            continue;
+        }
+        m_written += r - l;
+        for (int x = l; x < r; ++x)
+            row[x] = piece.shape->color;
+    }
 }
 
 // The rows of the band where lines are, or were. Where the frame before had a line the target
 // holds its colour, which what this frame has there without its lines replaces; this frame's
-// lines then go over it in drawing order, where no later fill or picture covers them.
+// lines then go over it in drawing order, where no later fill or picture covers them. A line
+// with a twin needs neither where the two have the same pixels and the band wrote nothing
+// under them, and the old line's pixels that the new one takes are left to it.
 void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
 {
     Frame const& now = *m_frame;
+    auto clipped = [&](Run const& run) { return Run { std::max(run.left, area.left), std::min(run.right, area.right) }; };
     for (LineJob const& job : m_old_lines) {
         for (int y = std::max(top, job.top), end = std::min(bottom, job.bottom); y < end; ++y) {
-            if (unchanged_row(job, y, area))
+            Run const old = clipped(job.runs[y - job.top]);
+            if (old.left >= old.right)
                 continue;
-            int const from = std::max(job.runs[y].left, area.left), to = std::min(job.runs[y].right, area.right);
-            for (Piece const& piece : m_now.pieces) {
-                int const l = std::max(from, piece.left), r = std::min(to, piece.right);
-                if (l < r)
-                    write(*piece.shape, l, r, y, y + 1);
+            if (!job.twin || y < job.twin_top || y >= job.twin_bottom) {
+                restore(old.left, old.right, y);
+                continue;
             }
+            Run const taken = clipped(job.twin[y - job.twin_top]);
+            if (taken.left == old.left && taken.right == old.right && !written_under(old.left, old.right))
+                continue;
+            if (old.left < taken.left)
+                restore(old.left, std::min(old.right, taken.left), y);
+            if (old.right > taken.right)
+                restore(std::max(old.left, taken.right), old.right, y);
         }
     }
     for (LineJob const& job : m_new_lines) {
         Shape const& line = now.shapes[job.shape];
+        Pixel const color = line.color;
         for (int y = std::max(top, job.top), end = std::min(bottom, job.bottom); y < end; ++y) {
-            if (unchanged_row(job, y, area))
+            Run const run = clipped(job.runs[y - job.top]);
+            if (run.left >= run.right)
                 continue;
-            int const from = std::max(job.runs[y].left, area.left), to = std::min(job.runs[y].right, area.right);
+            if (job.twin && y >= job.twin_top && y < job.twin_bottom) {
+                Run const before = clipped(job.twin[y - job.twin_top]);
+                if (before.left == run.left && before.right == run.right && !written_under(run.left, run.right))
+                    continue;
+            }
             if (!job.covered) {
-                if (from < to)
-                    write(line, from, to, y, y + 1);
+                Pixel* row = m_target.row(y);
+                m_written += run.right - run.left;
+                for (int x = run.left; x < run.right; ++x)
+                    row[x] = color;
                 continue;
             }
-            m_open.assign(1, Run { from, to });
+            m_open.assign(1, run);
             for (std::uint32_t j : m_now.active) {
                 if (j < job.shape)
                     continue;

@@ -117,16 +117,18 @@ private:
         std::uint32_t shape;
         int top;
         int bottom;
-        Run const* runs;
+        Run const* runs; // of row top, and those after
         Run const* twin { nullptr };
         int twin_top { 0 };
         int twin_bottom { 0 };
         bool covered { false }; // a later fill or picture may hide some of it
     };
     void find_line_jobs(IntRect const& area);
-    bool unchanged_row(LineJob const& job, int y, IntRect const& area) const;
+    bool written_under(int left, int right) const;
+    void restore(int left, int right, int y);
 
     std::vector<Run> m_band_writes; // the columns the band wrote, under its lines
+    std::vector<std::uint8_t> m_same; // whether each shape is the same call's as in the frame before
     std::vector<LineJob> m_old_lines;
     std::vector<LineJob> m_new_lines;
 };

@@ -90,6 +90,21 @@ std::string difference(TBitmap const& later, TBitmap const& now)
                     return where + "sample " + std::to_string(k) + " of column " + std::to_string((*columns)[k]);
         }
     }
+    // All rows at once, and all but the first and last, into rows longer than the picture's.
+    std::ptrdiff_t const stride = w + 3;
+    for (int first : { 0, 1 }) {
+        int const rows = now.height() - 2 * first;
+        if (rows <= 0)
+            continue;
+        std::vector<gfx::Pixel> block(std::size_t(stride) * std::size_t(rows), 0xDEADBEEF);
+        later.copy_rows(first, rows, 1, std::size_t(w - 1), block.data(), stride);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < stride; ++x) {
+                gfx::Pixel expected = x < w - 1 ? now.pixel(x + 1, first + y) : 0xDEADBEEF;
+                if (block[std::size_t(y * stride + x)] != expected)
+                    return "rows copied together from row " + std::to_string(first) + ": row " + std::to_string(y) + ", pixel " + std::to_string(x);
+            }
+    }
     if (!std::equal(later.pixels().begin(), later.pixels().end(), now.pixels().begin(), now.pixels().end()))
         return "the decoded pixels";
     return {};

@@ -58,6 +58,19 @@ void StoredRows::copy_rows(int y, int rows, int x, std::size_t count, Pixel* out
 {
     std::size_t const first = std::size_t(x);
     std::size_t const pixel_bytes = m_header.bits_per_pixel / 8;
+    if (m_header.bits_per_pixel == 24 && rows > 0) {
+        // Rows the file holds whole, which the picture's mostly are, in one go.
+        // The file's whole rows are the first ones it stores, so with the first and the last
+        // of these all are.
+        std::size_t first_available = 0, last_available = 0;
+        std::uint8_t const* first_row = row_bytes(y, first_available);
+        row_bytes(y + rows - 1, last_available);
+        if (first_available == m_header.width && last_available == m_header.width) {
+            auto const step = std::ptrdiff_t(m_header.row_stride);
+            Rgb24Rows {}.rows(first_row + first * 3, m_header.top_down ? step : -step, out, stride, count, rows);
+            return;
+        }
+    }
     for (int r = 0; r < rows; ++r, out += stride) {
         std::size_t available = 0;
         std::uint8_t const* bytes = row_bytes(y + r, available);

@@ -4,10 +4,11 @@
 #include "RunOptions.h"
 #include "WholeFile.h"
 
-#include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/FrameCanvasSurface.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
+#include <graphics/FrameCanvas.h>
 #include <ui/SystemColors.h>
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
@@ -40,20 +41,20 @@ movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
     source.draw = [&pictures](int n, gfx::PixelBuffer& pixels) -> std::string {
         std::string failure;
         animation::ReportedLoads loads(pictures, [&](std::string const& reason) { failure = reason; });
-        // The pixels are read only once the frame is drawn, so its clear may be held back
-        // until then.
-        gfx::Canvas canvas(pixels.view(), gfx::Canvas::FillMode::HoldBackClears);
-        animation::CanvasSurface surface(canvas);
+        // The pixels are read only once the frame is drawn, so it is written then, each pixel
+        // once.
+        gfx::FrameCanvas canvas(pixels.view());
+        animation::FrameCanvasSurface surface(canvas);
         try {
             animation::draw_frame(surface, loads, n);
         } catch (std::exception const&) {
             // A failed load ends the run with this frame; anything else ends the command.
             if (failure.empty())
                 throw;
-            canvas.flush();
+            canvas.finish_frame();
             return failure;
         }
-        canvas.flush();
+        canvas.finish_frame();
         return {};
     };
     return source;
