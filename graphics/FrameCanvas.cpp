@@ -26,8 +26,10 @@ std::int64_t write_cost(IntRect const& r)
 }
 
 // What one call drew, in the target's pixels: every line_to, draw and stretch_draw notes one
-// shape and every rectangle five (its edges and its inside, some of them empty), even when
-// they draw nothing, so that the same calls of two frames are the shapes of the same index.
+// shape, even when it draws nothing, and a rectangle one for a box of one colour and five for
+// its edges and its inside, so that the same calls of two frames are mostly the shapes of the
+// same index. (Where they are not, as when a rectangle's outline comes and goes, the shapes
+// after it are compared with others: more is damaged, but nothing is missed.)
 struct FrameCanvas::Shape {
     enum class Kind : std::uint8_t { Fill, Line, Picture };
 
@@ -162,23 +164,19 @@ void FrameCanvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     i64 top = std::min(y1, y2), bottom = std::max(y1, y2);
     i64 w = right - left, h = bottom - top;
     Pixel const pen = m_pen.to_pixel(), brush = m_brush.to_pixel();
-    IntRect parts[5] {};
-    Pixel colors[5] { pen, pen, pen, pen, brush };
     int const W = width(), H = height();
     if (w == 0 || h == 0 || (w == 1 && h == 1)) {
         // Nothing, as on the original platform.
+        add_fill({}, pen);
     } else if (w <= 2 || h <= 2 || pen == brush) {
-        parts[0] = clip(left, top, right, bottom, W, H);
-        colors[0] = w <= 2 || h <= 2 ? pen : brush;
+        add_fill(clip(left, top, right, bottom, W, H), w <= 2 || h <= 2 ? pen : brush);
     } else {
-        parts[0] = clip(left, top, right, top + 1, W, H);
-        parts[1] = clip(left, bottom - 1, right, bottom, W, H);
-        parts[2] = clip(left, top + 1, left + 1, bottom - 1, W, H);
-        parts[3] = clip(right - 1, top + 1, right, bottom - 1, W, H);
-        parts[4] = clip(left + 1, top + 1, right - 1, bottom - 1, W, H);
+        add_fill(clip(left, top, right, top + 1, W, H), pen);
+        add_fill(clip(left, bottom - 1, right, bottom, W, H), pen);
+        add_fill(clip(left, top + 1, left + 1, bottom - 1, W, H), pen);
+        add_fill(clip(right - 1, top + 1, right, bottom - 1, W, H), pen);
+        add_fill(clip(left + 1, top + 1, right - 1, bottom - 1, W, H), brush);
     }
-    for (int k = 0; k < 5; ++k)
-        add_fill(parts[k], colors[k]);
 }
 
 void FrameCanvas::draw(std::int32_t x, std::int32_t y, TBitmap const& picture)
