@@ -570,47 +570,57 @@ void FrameCanvas::restore(int left, int right, int y)
 // The rows of the band where lines are, or were. Where the frame before had a line the target
 // holds its colour, which what this frame has there without its lines replaces; this frame's
 // lines then go over it in drawing order, where no later fill or picture covers them. A line
-// with a twin needs neither where the two have the same pixels and the band wrote nothing
-// under them, and the old line's pixels that the new one takes are left to it.
+// and its twin are taken together: where they have the same pixels and the band wrote nothing
+// under them, nothing changes, and elsewhere only the old line's pixels that the new one does
+// not take are put back.
 void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
 {
     Frame const& now = *m_frame;
     auto clipped = [&](Run const& run) { return Run { std::max(run.left, area.left), std::min(run.right, area.right) }; };
+    auto put_line = [&](Pixel color, int left, int right, int y) {
+        Pixel* row = m_target.row(y);
+        m_written += right - left;
+        for (int x = left; x < right; ++x)
+            row[x] = color;
+    };
     for (LineJob const& job : m_old_lines) {
+        if (job.twin)
+            continue;
         for (int y = std::max(top, job.top), end = std::min(bottom, job.bottom); y < end; ++y) {
             Run const old = clipped(job.runs[y - job.top]);
-            if (old.left >= old.right)
-                continue;
-            if (!job.twin || y < job.twin_top || y >= job.twin_bottom) {
+            if (old.left < old.right)
                 restore(old.left, old.right, y);
-                continue;
-            }
-            Run const taken = clipped(job.twin[y - job.twin_top]);
-            if (taken.left == old.left && taken.right == old.right && !written_under(old.left, old.right))
-                continue;
-            if (old.left < taken.left)
-                restore(old.left, std::min(old.right, taken.left), y);
-            if (old.right > taken.right)
-                restore(std::max(old.left, taken.right), old.right, y);
         }
     }
     for (LineJob const& job : m_new_lines) {
         Shape const& line = now.shapes[job.shape];
         Pixel const color = line.color;
+        if (job.twin) {
+            // Neither is hidden by anything drawn later, so each row is the two runs alone.
+            for (int y = std::max(top, std::min(job.top, job.twin_top)), end = std::min(bottom, std::max(job.bottom, job.twin_bottom)); y < end; ++y) {
+                Run const now_run = y >= job.top && y < job.bottom ? clipped(job.runs[y - job.top]) : Run { 0, 0 };
+                Run const old_run = y >= job.twin_top && y < job.twin_bottom ? clipped(job.twin[y - job.twin_top]) : Run { 0, 0 };
+                bool const has_now = now_run.left < now_run.right, has_old = old_run.left < old_run.right;
+                bool const under = (has_now && written_under(now_run.left, now_run.right)) || (has_old && written_under(old_run.left, old_run.right));
+                if (!under && has_now == has_old && (!has_now || (now_run.left == old_run.left && now_run.right == old_run.right)))
+                    continue;
+                if (has_old) {
+                    if (!has_now || old_run.left < now_run.left)
+                        restore(old_run.left, has_now ? std::min(old_run.right, now_run.left) : old_run.right, y);
+                    if (has_now && old_run.right > now_run.right)
+                        restore(std::max(old_run.left, now_run.right), old_run.right, y);
+                }
+                if (has_now)
+                    put_line(color, now_run.left, now_run.right, y);
+            }
+            continue;
+        }
         for (int y = std::max(top, job.top), end = std::min(bottom, job.bottom); y < end; ++y) {
             Run const run = clipped(job.runs[y - job.top]);
             if (run.left >= run.right)
                 continue;
-            if (job.twin && y >= job.twin_top && y < job.twin_bottom) {
-                Run const before = clipped(job.twin[y - job.twin_top]);
-                if (before.left == run.left && before.right == run.right && !written_under(run.left, run.right))
-                    continue;
-            }
             if (!job.covered) {
-                Pixel* row = m_target.row(y);
-                m_written += run.right - run.left;
-                for (int x = run.left; x < run.right; ++x)
-                    row[x] = color;
+                put_line(color, run.left, run.right, y);
                 continue;
             }
             m_open.assign(1, run);
