@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include <fcntl.h>
@@ -59,6 +62,46 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
     return done;
 }
 
+// The pixel data after the headers: as much as the header asks for and the file holds.
+std::span<std::uint8_t const> pixel_data(BmpHeader const& header, std::uint8_t const* file, std::uint64_t file_size)
+{
+    if (header.pixel_offset >= file_size)
+        return {};
+    return { file + header.pixel_offset, std::size_t(std::min(header.pixel_data_size(), file_size - header.pixel_offset)) };
+}
+
+// A file this small is read whole in one call, where the steps below take two.
+constexpr std::uint64_t whole_read_limit = std::uint64_t(1) << 20;
+
+// Reads the whole file at once into page-aligned memory, so that the pixels keep their offset
+// within a page, and loads the picture from it. Nothing when the file does not read as fstat
+// said or the memory is refused: the steps in load_bmp_file then load it, and fail, as they
+// always do.
+std::optional<TBitmap> load_whole(int fd, std::size_t file_size, TBitmap::Decoding decoding)
+{
+    ReadBuffer buffer;
+    std::size_t got = 0;
+    try {
+        buffer = ReadBuffer::take(file_size);
+        got = read_at(fd, buffer.data(), file_size, 0);
+    } catch (std::bad_alloc const&) {
+        return std::nullopt;
+    } catch (BitmapError const&) {
+        return std::nullopt;
+    }
+    if (got != file_size)
+        return std::nullopt;
+    std::span<std::uint8_t const> const file { buffer.data(), file_size };
+    BmpHeader const header = parse_header(file);
+    Palette const palette = read_color_table(file, header, file_size);
+    std::span<std::uint8_t const> const data = pixel_data(header, buffer.data(), file_size);
+    if (data.empty())
+        return BmpDecoder::decode_pixels(header, palette, {});
+    if (decoding == TBitmap::Decoding::WhenDrawn)
+        return BmpDecoder::keep_pixels(header, palette, std::move(buffer), data);
+    return BmpDecoder::decode_pixels(header, palette, data);
+}
+
 int open_read_only(std::string const& file_name)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
@@ -89,6 +132,10 @@ TBitmap load_bmp_file(std::string const& file_name, TBitmap::Decoding decoding)
     std::uint64_t file_size = std::uint64_t(status.st_size);
     if (file_size == 0)
         return {};
+    if (file_size <= whole_read_limit) {
+        if (std::optional<TBitmap> picture = load_whole(file.get(), std::size_t(file_size), decoding))
+            return std::move(*picture);
+    }
 
     // The headers and the colour table first; they tell where the pixels lie.
     std::uint8_t head[max_head_bytes];
