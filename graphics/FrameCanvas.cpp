@@ -615,19 +615,37 @@ void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
             }
             continue;
         }
-        for (int y = std::max(top, job.top), end = std::min(bottom, job.bottom); y < end; ++y) {
+        int const first = std::max(top, job.top), end = std::min(bottom, job.bottom);
+        if (first >= end)
+            continue;
+        // The columns of the fills and pictures drawn later over the band and the line's bounds.
+        m_covers.clear();
+        if (job.covered) {
+            IntRect const& bounds = line.bounds;
+            for (std::uint32_t j : m_now.active) {
+                IntRect const& b = now.shapes[j].bounds;
+                if (j > job.shape && b.left < bounds.right && b.right > bounds.left)
+                    m_covers.push_back({ b.left, b.right });
+            }
+        }
+        for (int y = first; y < end; ++y) {
             Run const run = clipped(job.runs[y - job.top]);
             if (run.left >= run.right)
                 continue;
-            if (!job.covered) {
+            if (m_covers.empty()) {
                 put_line(color, run.left, run.right, y);
                 continue;
             }
+            if (m_covers.size() == 1) {
+                Run const b = m_covers[0];
+                if (run.left < b.left)
+                    write(line, run.left, std::min(run.right, b.left), y, y + 1);
+                if (run.right > b.right)
+                    write(line, std::max(run.left, b.right), run.right, y, y + 1);
+                continue;
+            }
             m_open.assign(1, run);
-            for (std::uint32_t j : m_now.active) {
-                if (j < job.shape)
-                    continue;
-                IntRect const& b = now.shapes[j].bounds;
+            for (Run const& b : m_covers) {
                 m_still_open.clear();
                 for (Run const& open : m_open) {
                     if (open.left < b.left)
