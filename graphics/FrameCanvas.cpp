@@ -63,8 +63,37 @@ struct LineShape {
 
 }
 
+namespace {
+
+// A list only ever appended to and cleared, its storage kept: a frame notes a shape per call,
+// and appending is cheap enough to go inline.
+template <typename T>
+class Appended {
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T const* data() const { return m_items.data(); }
+    T& operator[](std::size_t i) { return m_items[i]; }
+    T const& operator[](std::size_t i) const { return m_items[i]; }
+    void clear() { m_size = 0; }
+    void push_back(T const& item)
+    {
+        if (m_size == m_items.size()) [[unlikely]]
+            grow();
+        m_items[m_size++] = item;
+    }
+
+private:
+    [[gnu::noinline]] void grow() { m_items.resize(std::max<std::size_t>(64, 2 * m_items.size())); }
+
+    std::vector<T> m_items;
+    std::size_t m_size { 0 };
+};
+
+}
+
 struct FrameCanvas::Frame {
-    std::vector<Shape> shapes;
+    Appended<Shape> shapes;
     std::vector<LineShape> lines;
     std::vector<PictureShape> pictures;
     std::vector<std::int32_t> columns;
