@@ -69,6 +69,15 @@ std::string difference(TBitmap const& later, TBitmap const& now)
     std::iota(mirrored.rbegin(), mirrored.rend(), 0);
     for (std::size_t k = 0; k < doubled.size(); ++k)
         doubled[k] = std::int32_t(k / 2);
+    // Columns in no order, and runs of them that go right and left by turns.
+    std::vector<std::int32_t> scattered(3 * std::size_t(w) + 5), turning(scattered.size());
+    std::mt19937 random(static_cast<unsigned>(w));
+    for (auto& c : scattered)
+        c = std::int32_t(random() % unsigned(w));
+    for (std::size_t k = 0; k < turning.size(); ++k) {
+        auto const step = std::int32_t(k % 40);
+        turning[k] = std::min(w - 1, k / 40 % 2 == 0 ? step : 40 - step);
+    }
     for (int y = 0; y < now.height(); ++y) {
         std::string where = "row " + std::to_string(y) + ": ";
         for (Window const& window : windows) {
@@ -82,7 +91,7 @@ std::string difference(TBitmap const& later, TBitmap const& now)
             if (out[std::size_t(window.count)] != 0xDEADBEEF)
                 return where + "copy wrote past its pixels";
         }
-        for (auto const* columns : { &mirrored, &doubled }) {
+        for (auto const* columns : { &mirrored, &doubled, &scattered, &turning }) {
             std::vector<gfx::Pixel> sampled(columns->size());
             later.sample_row(y, columns->data(), columns->size(), sampled.data());
             for (std::size_t k = 0; k < sampled.size(); ++k)
