@@ -132,6 +132,7 @@ TEST(WhenDrawn, EveryPixelReadsAsDecodedAtTheLoad)
     std::vector<Case> const cases {
         { "8 bits, odd width", full(noise(5, 3, 8, 3)), true },
         { "8 bits, wider than the wide kernels' step", wide8, true },
+        { "8 bits, wider than the window a stretch is sampled through", full(noise(1100, 3, 8, 12)), true },
         { "24 bits, odd width", full(noise(7, 4, 24, 4)), true },
         { "24 bits, top-down", full(noise(9, -3, 24, 5)), true },
         { "24 bits, wider than the wide kernels' step", wide24, true },
