@@ -539,8 +539,22 @@ void FrameCanvas::find_line_jobs(IntRect const& area)
         line_runs(now, now.shapes[k]);
     auto job = [&](Frame& frame, Cover const& cover, std::uint32_t k) {
         IntRect const& b = frame.shapes[k].bounds;
-        int const top = std::max(b.top, area.top);
-        LineJob j { k, top, std::min(b.bottom, area.bottom), line_runs(frame, frame.shapes[k]) + (top - b.top) };
+        Run const* const runs = line_runs(frame, frame.shapes[k]);
+        // Only the rows whose runs meet the area's columns, which are one stretch of them: a
+        // line's runs go one way, to the right or to the left, from row to row.
+        int top = std::max(b.top, area.top), bottom = std::min(b.bottom, area.bottom);
+        if (top < bottom) {
+            Run const* const first = runs + (top - b.top);
+            Run const* const last = runs + (bottom - b.top);
+            bool const rightwards = first->left <= (last - 1)->left;
+            auto const short_of = [&](Run const& run) { return rightwards ? run.right <= area.left : run.left >= area.right; };
+            auto const meeting = [&](Run const& run) { return rightwards ? run.left < area.right : run.right > area.left; };
+            Run const* const from = std::partition_point(first, last, short_of);
+            Run const* const to = std::partition_point(from, last, meeting);
+            top = b.top + int(from - runs);
+            bottom = std::max(top, b.top + int(to - runs));
+        }
+        LineJob j { k, top, bottom, runs + (top - b.top) };
         for (std::uint32_t other : cover.meeting)
             j.covered = j.covered || (other > k && meets(frame.shapes[other].bounds, b));
         return j;
