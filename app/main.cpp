@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 #include "DesktopIdentity.h"
-#include "view2.h"
 
+#include <form/MainForm.h>
 #include <ui/TApplication.h>
 #include <x11/FrontEnd.h>
 

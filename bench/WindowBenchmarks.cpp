@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include "DefaultPictures.h"
-#include "view2.h"
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
+#include <form/MainForm.h>
 #include <ui/TApplication.h>
 #include <x11/CanvasImages.h>
 #include <x11/FrontEnd.h>

@@ -2,8 +2,7 @@
 // feeds it the browser's events and calls `varnholm_step` once a task while a run plays.
 #include "BrowserFrontEnd.h"
 
-#include <view2.h>
-
+#include <form/MainForm.h>
 #include <ui/TApplication.h>
 
 #include <emscripten/emscripten.h>

@@ -2,8 +2,7 @@
 // time, as the page does: the same pixels, the same box, and the frame it stopped at.
 #include "FakeFrontEnd.h"
 
-#include <view2.h>
-
+#include <form/MainForm.h>
 #include <ui/TApplication.h>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "view2.h"
+#include "MainForm.h"
 
 #include <animation/PlayRun.h>
 #include <ui/SystemColors.h>
