@@ -1,8 +1,8 @@
 // The Play run on the window under Xvfb next to the same run headless, each with its frame
 // pauses, on a quiet machine and with a CPU-bound neighbour on every core; and the time from
 // starting the program to its window being shown. The window runs press Play in-process
-// (TForm1::Button1Click, with its own pause) so that the figure is the run itself, not the
-// polling of another process. Runs from any directory: it loads the default pictures from
+// (TForm1::Button1Click, with its own pause, stepped to the end as the program's loop does)
+// so that the figure is the run itself, not the polling of another process. Runs from any directory: it loads the default pictures from
 // assets/.
 #include <benchmark/benchmark.h>
 
@@ -175,6 +175,13 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     return (sessions[shared_memory] = std::move(session)).get();
 }
 
+// Play pressed, and its run stepped to the end as the program's loop does.
+void play(TForm1& form)
+{
+    form.Button1Click(form.Button1);
+    form.application().step_to_end();
+}
+
 // The form of a session on the transport asked for, or null with the benchmark skipped.
 TForm1* form_on(bool shared_memory, benchmark::State& state)
 {
@@ -202,7 +209,7 @@ void BM_play_run_on_window(benchmark::State& state, bool shared_memory, Load loa
     bool const uses_shared_memory = shared_memory;
     Neighbours neighbours(load);
     for (auto _ : state)
-        form.Button1Click(form.Button1);
+        play(form);
     state.SetLabel(uses_shared_memory ? "XShmPutImage" : "XPutImage");
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
 }
@@ -241,7 +248,7 @@ void BM_window_to_headless(benchmark::State& state, bool shared_memory, Load loa
     for (auto _ : state) {
         long const before = preemptions();
         auto start = Clock::now();
-        form->Button1Click(form->Button1);
+        play(*form);
         auto middle = Clock::now();
         long const between = preemptions();
         headless.play();

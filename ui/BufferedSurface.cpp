@@ -348,7 +348,7 @@ void BufferedSurface::end_frame_during(std::function<void()> const& pause)
 {
     if (!m_sender && !m_in_turn_only) {
         // One core does it all in turn either way, and a thread would only add the hand-over.
-        m_in_turn_only = std::thread::hardware_concurrency() < 2;
+        m_in_turn_only = !m_sink.allows_sending_thread() || std::thread::hardware_concurrency() < 2;
         try {
             if (!m_in_turn_only)
                 m_sender = std::make_unique<Sender>(*this);

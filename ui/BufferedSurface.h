@@ -26,6 +26,10 @@ public:
     // Whether a put takes its pixels as it is queued (a copy in the request), so that the
     // buffer is never read after the fact and may be drawn in.
     virtual bool reads_at_put() const { return false; }
+    // Whether the surface's sending thread may make the calls of this interface while the
+    // program's thread is in a frame pause (see FrontEnd.h); if not, every frame ends on the
+    // program's thread.
+    virtual bool allows_sending_thread() const { return false; }
 
     // Whether the platform can hold a picture of its own and copy parts of it to the window:
     // a picture drawn again unchanged, where it was or elsewhere, then costs a copy there

@@ -53,7 +53,8 @@ bool TApplication::process_one_event(InputSource& source)
     if (m_terminated)
         return false;
     if (auto event = source.next_event())
-        return dispatch(*event->target, event->input);
+        dispatch(*event->target, event->input);
+    step_to_end();
     return !m_terminated;
 }
 
@@ -136,6 +137,12 @@ bool TApplication::step()
             handle_held();
     }
     return !m_terminated;
+}
+
+void TApplication::step_to_end()
+{
+    while (stepping() && step()) {
+    }
 }
 
 void TApplication::handle_held()

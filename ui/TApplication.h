@@ -47,7 +47,8 @@ public:
     // Shows the main form, then dispatches the inputs of `source` until the application
     // terminates. The error is what ended it, if a window could not be kept up (see `fail`).
     Result<void> run(InputSource& source);
-    // Takes one input from `source` and dispatches it; false once the application ended.
+    // Takes one input from `source` and dispatches it, then steps the handler it started, if
+    // any, to its end; false once the application ended.
     bool process_one_event(InputSource& source);
 
     // Hands `input` to `target` as the message loop would: held while a stepped handler
@@ -64,6 +65,9 @@ public:
     bool stepping() const { return bool(m_stepped); }
     // Runs one step of the stepped handler; false once the application ended.
     bool step();
+    // Steps the stepped handler to its end without taking inputs meanwhile, as the original's
+    // click ran: what a front end that can wait for its inputs does.
+    void step_to_end();
 
     void terminate() { m_terminated = true; }
     // Ends the application because of `error`, which `run` returns; the first one counts.

@@ -35,7 +35,6 @@ EMSCRIPTEN_KEEPALIVE int varnholm_start()
         std::fprintf(stderr, "varnholm: %s\n", created.error().message.c_str());
         return 0;
     }
-    Form1->set_stepped(true);
     Form1->show();
     return 1;
 }

@@ -108,6 +108,8 @@ public:
     void put(int, std::span<gfx::IntRect const>) override { m_log.add("put"); }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
+    // As the window's: the program's thread leaves the log alone during a frame pause.
+    bool allows_sending_thread() const override { return true; }
 
 private:
     gfx::PixelBuffer m_buffer;
