@@ -162,8 +162,8 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     bool viewable = e2e::poll_until(
         [&] {
             XSync(display, False);
-            while (XPending(display))
-                session->application->process_one_event(session->front_end->events());
+            session->front_end->events().take_pending(session->application->inputs());
+            session->application->handle_inputs();
             XWindowAttributes attributes;
             return XGetWindowAttributes(display, x11::window_handle(*session->form), &attributes) && attributes.map_state == IsViewable;
         },

@@ -16,11 +16,12 @@
 
 namespace ui {
 
+class InputQueue;
 class TWinControl;
 
 // What one platform provides for the program's windows; each executable links one. Nothing
-// here may block except InputSource::next_event, which a front end that cannot wait (a
-// browser) does not implement: it feeds TApplication::dispatch one input at a time instead.
+// here may block except InputSource::wait, which a front end that cannot wait (a browser)
+// does not implement: it pushes each input as it comes, with TApplication::dispatch, instead.
 
 enum class Placement {
     Exact,    // the client area at its rectangle to the pixel, also under a window manager
@@ -107,19 +108,14 @@ public:
     virtual void flush() = 0;
 };
 
-// An input and the control whose window it is for.
-struct Event {
-    TWinControl* target;
-    Input input;
-};
-
 // Where a front end that can wait takes its inputs from, for TApplication::run.
 class InputSource {
 public:
     virtual ~InputSource() = default;
-    // Waits for the platform's next event: the input it means for one of the program's
-    // windows, or nothing if it means none.
-    virtual std::optional<Event> next_event() = 0;
+    // Waits for the platform's next event, then pushes into `queue` the inputs it means for
+    // the program's windows, with those of every event the platform already has (so that
+    // the repeats that piled up during a run are there to fold). It may push none.
+    virtual void wait(InputQueue& queue) = 0;
 };
 
 }

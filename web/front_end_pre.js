@@ -19,8 +19,8 @@ var VarnholmPage = (() => {
     return h;
   };
 
-  function send(id, kind, a = 0, b = 0, c = 0) {
-    queue.push([id, kind, a, b, c]);
+  function send(id, kind, a = 0, b = 0, c = 0, d = 0) {
+    queue.push([id, kind, a, b, c, d]);
     if (!draining) {
       draining = true;
       queueMicrotask(drain);
@@ -28,8 +28,8 @@ var VarnholmPage = (() => {
   }
   function drain() {
     while (queue.length > 0) {
-      const [id, kind, a, b, c] = queue.shift();
-      Module._varnholm_input(id, kind, a, b, c);
+      const [id, kind, a, b, c, d] = queue.shift();
+      Module._varnholm_input(id, kind, a, b, c, d);
     }
     draining = false;
     if (Module.onDispatched)
@@ -54,20 +54,8 @@ var VarnholmPage = (() => {
       // closing of a dialog on Escape, are not wanted.
       if (k !== 3)
         event.preventDefault();
-      const code = event.code || event.key;
-      if (pressed) {
-        // Repeats of a held key come as presses only, as with the desktop's detectable
-        // auto-repeat, for ui to fold; a repeat of a press this window had released, or never
-        // had, is no press.
-        if (event.repeat && !down.has(code))
-          return;
-        down.add(code);
-      } else {
-        down.delete(code);
-      }
-      send(id, 0, k, pressed ? 1 : 0, keyCode(code));
+      send(id, 0, k, pressed ? 1 : 0, keyCode(event.code || event.key), event.repeat ? 1 : 0);
     };
-    const down = new Set();
     element.addEventListener('keydown', key(true), { signal });
     element.addEventListener('keyup', key(false), { signal });
     // A click on the window beside its buttons activates it, as a click on a desktop window

@@ -39,10 +39,10 @@ EMSCRIPTEN_KEEPALIVE int varnholm_start()
     return 1;
 }
 
-// An input for window `id` (front_end.js numbers the kinds): 0 a key (Key, pressed, code),
-// 1 the pointer (Kind, x, y), 2 the focus (gained), 3 a close request, 4 shown, 5 the whole
-// window exposed.
-EMSCRIPTEN_KEEPALIVE void varnholm_input(int id, int kind, int a, int b, int c)
+// An input for window `id` (front_end.js numbers the kinds): 0 a key (Key, pressed, code,
+// repeat), 1 the pointer (Kind, x, y), 2 the focus (gained), 3 a close request, 4 shown, 5
+// the whole window exposed.
+EMSCRIPTEN_KEEPALIVE void varnholm_input(int id, int kind, int a, int b, int c, int d)
 {
     auto target = front_end ? front_end->target(id) : std::nullopt;
     if (!target)
@@ -50,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE void varnholm_input(int id, int kind, int a, int b, int c)
     ui::Input input;
     switch (kind) {
     case 0:
-        input = ui::KeyInput { ui::Key(a), b != 0, c };
+        input = ui::KeyInput { ui::Key(a), b != 0, c, d != 0 };
         break;
     case 1:
         input = ui::PointerInput { ui::PointerInput::Kind(a), b, c };

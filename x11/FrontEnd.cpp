@@ -11,7 +11,8 @@ namespace x11 {
 
 namespace {
 
-constexpr long top_level_events = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+constexpr long top_level_events
+    = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | KeymapStateMask | FocusChangeMask;
 constexpr long child_events = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
 
 }

@@ -113,8 +113,8 @@ protected:
         return poll_until(
             [&] {
                 XSync(display, False);
-                while (XPending(display))
-                    m_application->process_one_event(m_front_end->events());
+                m_front_end->events().take_pending(m_application->inputs());
+                m_application->handle_inputs();
                 return condition();
             },
             10s);

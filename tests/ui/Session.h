@@ -67,6 +67,8 @@ struct Session {
 
 inline ui::KeyInput press(ui::Key key) { return { key, true, int(key) }; }
 inline ui::KeyInput release(ui::Key key) { return { key, false, int(key) }; }
+// The platform's auto-repeat of a held key.
+inline ui::KeyInput repeat(ui::Key key) { return { key, true, int(key), true }; }
 inline ui::PointerInput pointer(ui::PointerInput::Kind kind, int x, int y) { return { kind, x, y }; }
 
 }
