@@ -2,7 +2,7 @@
 
 #include "BufferedSurface.h"
 #include "Input.h"
-#include "Rect.h"
+#include "Geometry.h"
 #include "Result.h"
 #include "TextMetrics.h"
 
@@ -31,7 +31,7 @@ enum class Placement {
 class NativeWindow;
 
 struct WindowDescription {
-    Rect rect;                        // the client area, in the parent's pixels
+    IntRect rect;                     // the client area, in the parent's pixels
     gfx::Color background;            // what the platform erases exposed parts to
     NativeWindow* parent { nullptr }; // null: a top-level window
     // A top-level window's title; a button's label, which the button draws itself but a
