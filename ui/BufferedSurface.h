@@ -13,7 +13,8 @@
 namespace ui {
 
 // Where a BufferedSurface sends its frames: the window, by way of the platform, which may
-// read a put's pixels at any time until it says it has.
+// read a put's pixels at any time until it says it has. FrontEnd.h says on which thread
+// each call comes.
 class FrameSink {
 public:
     // Queues the copy of `areas` (disjoint) of buffer `index` to the same places on the window.
