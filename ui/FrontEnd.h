@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BufferedSurface.h"
+#include "FrameSink.h"
 #include "Geometry.h"
 #include "Input.h"
 #include "Result.h"
