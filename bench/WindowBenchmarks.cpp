@@ -14,7 +14,7 @@
 #include <form/MainForm.h>
 #include <ui/TApplication.h>
 #include <x11/CanvasImages.h>
-#include <x11/FrontEnd.h>
+#include <x11/X11FrontEnd.h>
 #include <x11/PlatformWindow.h>
 
 #include <Deadline.h>
@@ -123,7 +123,7 @@ void BM_play_run_headless(benchmark::State& state, Load load)
 struct WindowSession {
     e2e::XvfbServer server;
     std::unique_ptr<ui::TApplication> application;
-    x11::FrontEnd* front_end { nullptr };
+    x11::X11FrontEnd* front_end { nullptr };
     TForm1* form { nullptr };
 };
 
@@ -143,7 +143,7 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     }
     auto session = std::make_unique<WindowSession>(WindowSession { std::move(*server), nullptr, nullptr, nullptr });
     session->application = std::make_unique<ui::TApplication>("varnholm");
-    auto front_end = x11::FrontEnd::open(session->server.display_name(), session->application->executable_name(),
+    auto front_end = x11::X11FrontEnd::open(session->server.display_name(), session->application->executable_name(),
         session->application->title());
     if (!front_end) {
         state.SkipWithError(front_end.error().message.c_str());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rect.h"
+#include "Geometry.h"
 
 #include <variant>
 
@@ -52,7 +52,7 @@ struct ShownInput { };
 // Part of the window needs painting again: the platform has already erased it to the
 // window's background. `last` is false while more exposures of the same change follow.
 struct ExposeInput {
-    Rect area;
+    IntRect area;
     bool last { true };
 };
 

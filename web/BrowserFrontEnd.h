@@ -13,10 +13,10 @@ namespace web {
 // button a <button> holding a canvas, a message box a modal <dialog>. The page's event
 // listeners (front_end.js) turn the browser's events into ui inputs, which `deliver` hands to
 // the application one at a time, never from inside another dispatch.
-class FrontEnd final : public ui::FrontEnd {
+class BrowserFrontEnd final : public ui::FrontEnd {
 public:
-    FrontEnd() = default;
-    ~FrontEnd() override = default;
+    BrowserFrontEnd() = default;
+    ~BrowserFrontEnd() override = default;
 
     ui::Result<std::unique_ptr<ui::NativeWindow>> create_window(ui::WindowDescription const&, ui::TWinControl& target) override;
     ui::Result<std::unique_ptr<ui::FrameImages>> create_frame_images(ui::NativeWindow&, ui::Size) override;

@@ -80,7 +80,7 @@ std::optional<ui::Input> EventSource::translate(XEvent const& event)
         return ui::ShownInput {};
     case Expose: {
         XExposeEvent const& e = event.xexpose;
-        return ui::ExposeInput { { e.x, e.y, e.width, e.height }, e.count == 0 };
+        return ui::ExposeInput { ui::rect_at(e.x, e.y, e.width, e.height), e.count == 0 };
     }
     case ConfigureNotify:
         return ui::ResizeInput { { event.xconfigure.width, event.xconfigure.height } };

@@ -28,7 +28,7 @@ Played play(std::filesystem::path const& folder, Drive drive)
 {
     fake::Log log;
     ui::TApplication application("test-program");
-    application.initialize(std::make_unique<fake::FrontEnd>(log));
+    application.initialize(std::make_unique<fake::FakeFrontEnd>(log));
     TForm1* form = nullptr;
     EXPECT_TRUE(application.create_form(form));
     form->set_pictures(animation::PictureFolder(folder));

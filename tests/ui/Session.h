@@ -41,7 +41,7 @@ public:
 struct Session {
     explicit Session(double dpi = 96)
     {
-        auto made = std::make_unique<FrontEnd>(log, dpi);
+        auto made = std::make_unique<FakeFrontEnd>(log, dpi);
         front_end = made.get();
         application.initialize(std::move(made));
         auto created = application.create_form(form);
@@ -60,7 +60,7 @@ struct Session {
     }
 
     Log log;
-    FrontEnd* front_end { nullptr };
+    FakeFrontEnd* front_end { nullptr };
     ui::TApplication application { "test-program" };
     TestForm* form { nullptr };
 };
