@@ -107,10 +107,16 @@ struct Keyboard::Listeners {
             }
         } else {
             if (k.m_repeating.active && k.m_repeating.code == int(code)) {
-                // Read late, the release comes after the repeats its key made until then.
-                std::uint32_t const held = time - k.m_repeating.pressed_at;
-                long const due = held < std::uint32_t(k.m_delay) ? 0 : 1 + long(held - std::uint32_t(k.m_delay)) * k.m_rate / 1000;
-                k.send_repeats(due - k.m_repeating.sent);
+                // Read late, the release comes after the repeats its key made until then,
+                // counted from the times of the press and the release. A virtual keyboard
+                // may give no times (all 0): then the repeats the timer counted until now.
+                if (time == 0 && k.m_repeating.pressed_at == 0) {
+                    k.take_repeats();
+                } else {
+                    std::uint32_t const held = time - k.m_repeating.pressed_at;
+                    long const due = held < std::uint32_t(k.m_delay) ? 0 : 1 + long(held - std::uint32_t(k.m_delay)) * k.m_rate / 1000;
+                    k.send_repeats(due - k.m_repeating.sent);
+                }
                 k.stop_repeating();
             }
             k.on_input(k.m_focus, ui::KeyInput { which, false, int(code) });

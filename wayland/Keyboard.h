@@ -17,7 +17,8 @@ namespace wayland {
 // repeats of a held key made here, as Wayland leaves them to the client, at the rate and
 // after the delay the compositor gives. A repeat goes out as a press marked as a repeat;
 // ui's queue folds them. The repeats due before a release the program reads late (after a
-// run, say) come before it, counted from the compositor's times of the press and release.
+// run, say) come before it, counted from the compositor's times of the press and release
+// (or, where it gives none, up to the moment the release is read).
 class Keyboard {
 public:
     explicit Keyboard(Display&);

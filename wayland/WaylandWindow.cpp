@@ -20,7 +20,7 @@ namespace {
 
 ui::Input whole_exposed(ui::Size size)
 {
-    return ui::ExposeInput { { 0, 0, size.width, size.height }, true };
+    return ui::ExposeInput { ui::rect_at(0, 0, size.width, size.height), true };
 }
 
 }
@@ -159,7 +159,7 @@ WaylandWindow::WaylandWindow(WaylandFrontEnd& front_end, ui::WindowDescription c
     , m_target(target)
     , m_parent(static_cast<WaylandWindow*>(description.parent))
     , m_surface(wl_compositor_create_surface(m_display.compositor()))
-    , m_size { std::max(description.rect.width, 1), std::max(description.rect.height, 1) }
+    , m_size { std::max(description.rect.width(), 1), std::max(description.rect.height(), 1) }
     , m_background(description.background)
     , m_buffers(m_display, m_surface)
 {
