@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char usage_format[] = "usage: %s [--display NAME] [--dir DIR] [--fps N] [--scale N] [--wayland | --x11]\n";
+constexpr char usage_format[] = "usage: %s [--display NAME] [--dir DIR] [--fps N] [--scale N] [--platform NAME]\n";
 
 // Faster than a frame can be drawn on most machines: beyond it --fps would mean nothing.
 constexpr int max_frames_per_second = 1000;
@@ -32,20 +32,19 @@ constexpr char help_format[] = "Shows the window \"Coming in Varnholm\"; Play, o
                              "                  by default each frame follows the one before at once\n"
                              "  --scale N       on X11, the window N times as large (1 to %d), each of its\n"
                              "                  pixels N by N; on Wayland the compositor's scale decides\n"
-                             "  --wayland       open the window on Wayland only\n"
-                             "  --x11           open the window on X11 only, also on a Wayland desktop\n"
+                             "  --platform NAME wayland or x11: open the window there only, also x11 on a\n"
+                             "                  Wayland desktop\n"
                              "  --help          print this help\n"
                              "  --version       print the version\n";
 
-enum : int { display_option = 256, dir_option, fps_option, scale_option, wayland_option, x11_option, help_option, version_option };
+enum : int { display_option = 256, dir_option, fps_option, scale_option, platform_option, help_option, version_option };
 
 constexpr option long_options[] = {
     { "display", required_argument, nullptr, display_option },
     { "dir", required_argument, nullptr, dir_option },
     { "fps", required_argument, nullptr, fps_option },
     { "scale", required_argument, nullptr, scale_option },
-    { "wayland", no_argument, nullptr, wayland_option },
-    { "x11", no_argument, nullptr, x11_option },
+    { "platform", required_argument, nullptr, platform_option },
     { "help", no_argument, nullptr, help_option },
     { "version", no_argument, nullptr, version_option },
     { nullptr, 0, nullptr, 0 },
@@ -122,14 +121,14 @@ std::variant<ProgramOptions, int> parse_command_line(std::string const& program,
             else
                 return refuse("--scale takes a whole number from 1 to " + std::to_string(max_scale) + ", not \"" + optarg + "\"");
             break;
-        case wayland_option:
-        case x11_option: {
-            auto desktop = got == wayland_option ? ProgramOptions::Desktop::Wayland : ProgramOptions::Desktop::X11;
-            if (options.desktop != ProgramOptions::Desktop::Either && options.desktop != desktop)
-                return refuse("--wayland and --x11 exclude each other");
-            options.desktop = desktop;
+        case platform_option:
+            if (std::string_view(optarg) == "wayland")
+                options.desktop = ProgramOptions::Desktop::Wayland;
+            else if (std::string_view(optarg) == "x11")
+                options.desktop = ProgramOptions::Desktop::X11;
+            else
+                return refuse("--platform takes wayland or x11, not \"" + std::string(optarg) + "\"");
             break;
-        }
         case help_option:
             std::printf(usage_format, program.c_str());
             std::printf(help_format, max_frames_per_second, max_scale);
@@ -147,7 +146,7 @@ std::variant<ProgramOptions, int> parse_command_line(std::string const& program,
         return refuse("unexpected argument \"" + std::string(argv[optind]) + "\"");
     if (!options.display.empty()) {
         if (options.desktop == ProgramOptions::Desktop::Wayland)
-            return refuse("--display names an X display, and --wayland uses none");
+            return refuse("--display names an X display, and --platform wayland uses none");
         options.desktop = ProgramOptions::Desktop::X11;
     }
     return options;

@@ -9,8 +9,8 @@
 // answers, its pictures opened by their bare names in the working directory, its frames
 // following each other as fast as they are drawn.
 struct ProgramOptions {
-    // Where the window opens. `Either`: Wayland if WAYLAND_DISPLAY is set and the
-    // compositor answers, else X11; naming an X display with --display chooses X11.
+    // Where the window opens (--platform). `Either`: Wayland if WAYLAND_DISPLAY is set and
+    // the compositor answers, else X11; naming an X display with --display chooses X11.
     enum class Desktop { Either, Wayland, X11 };
     Desktop desktop { Desktop::Either };
     std::string display; // empty: $DISPLAY

@@ -62,7 +62,7 @@ ui::Result<void> run_application(ui::TApplication& application, ProgramOptions c
             return front_end.error();
         wayland_problem = front_end.error().message;
     }
-    auto front_end = x11::X11FrontEnd::open(options.display, application.executable_name(), application.title());
+    auto front_end = x11::X11FrontEnd::open(options.display, application.executable_name(), application.title(), options.scale);
     if (!front_end) {
         if (wayland_problem.empty())
             return front_end.error();

@@ -15,6 +15,11 @@ std::int32_t floor_div(std::int32_t value, int divisor)
 
 }
 
+int to_window(int device_coordinate, int scale)
+{
+    return floor_div(device_coordinate, scale);
+}
+
 gfx::IntRect to_device(gfx::IntRect const& area, int scale)
 {
     return { area.left * scale, area.top * scale, area.right * scale, area.bottom * scale };
@@ -28,21 +33,28 @@ gfx::IntRect covering(gfx::IntRect const& device_area, int scale)
 
 void enlarge(gfx::PixelView const& to, gfx::PixelView const& from, gfx::IntRect const& area, int scale)
 {
-    if (area.is_empty())
+    // The device pixels of the area's blocks that `to` has: a block at its edge may be cut.
+    gfx::IntRect const device = gfx::intersection(to_device(area, scale), { 0, 0, to.width, to.height });
+    if (device.is_empty())
         return;
-    std::size_t const row_bytes = std::size_t(area.width()) * std::size_t(scale) * sizeof(gfx::Pixel);
-    for (int y = area.top; y < area.bottom; ++y) {
-        gfx::Pixel const* source = from.row(y) + area.left;
-        gfx::Pixel* first = to.row(y * scale) + std::ptrdiff_t(area.left) * scale;
-        if (scale == 1) {
-            std::memcpy(first, source, row_bytes);
+    std::size_t const row_bytes = std::size_t(device.width()) * sizeof(gfx::Pixel);
+    for (int y = device.top; y < device.bottom; ++y) {
+        gfx::Pixel* row = to.row(y) + device.left;
+        // The block's other rows are the same as its first.
+        if (y % scale != 0 && y != device.top) {
+            std::memcpy(row, to.row(y - 1) + device.left, row_bytes);
             continue;
         }
-        for (int x = 0; x < area.width(); ++x)
-            std::fill_n(first + std::ptrdiff_t(x) * scale, scale, source[x]);
-        // The block's other rows are the same as its first.
-        for (int r = 1; r < scale; ++r)
-            std::memcpy(to.row(y * scale + r) + std::ptrdiff_t(area.left) * scale, first, row_bytes);
+        gfx::Pixel const* source = from.row(y / scale);
+        if (scale == 1) {
+            std::memcpy(row, source + device.left, row_bytes);
+            continue;
+        }
+        for (int x = device.left; x < device.right;) {
+            int const end = std::min(device.right, (x / scale + 1) * scale);
+            std::fill(row + (x - device.left), row + (end - device.left), source[x / scale]);
+            x = end;
+        }
     }
 }
 

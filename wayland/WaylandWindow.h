@@ -51,7 +51,7 @@ public:
     void move_to(int, int) override { }
     // `pixels` are device pixels, at (left, top) of the window's device pixels.
     void present(gfx::PixelView pixels, int left, int top) override;
-    int scale() const { return m_scale; }
+    int scale() const override { return m_scale; }
 
     wl_surface* surface() const { return m_surface; }
     ui::TWinControl& target() const { return m_target; }

@@ -112,15 +112,15 @@ inline std::string write_image(std::string const& name, gfx::PixelBuffer const& 
     return path.string();
 }
 
-// The box's text is in the face and size of the form's font at 96 dpi.
+// The box's text is in the face and size of the form's font at 96 dpi (at 11 pixels).
 struct TextInk {
     int width { 0 };
 };
 
-inline std::optional<TextInk> ink_of(Display* display, std::string const& text)
+inline std::optional<TextInk> ink_of(Display* display, std::string const& text, double pixel_size = 11.0)
 {
     XftFont* font = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
-        XftTypeDouble, 11.0, nullptr);
+        XftTypeDouble, pixel_size, nullptr);
     if (!font)
         return std::nullopt;
     XGlyphInfo extents {};
