@@ -1,3 +1,10 @@
+// 64-bit offsets and inode numbers on 32-bit targets too: on a 64-bit kernel, as under a
+// user-mode emulator, a folder's entries carry positions that do not fit in 32 bits, and
+// reading the folder would fail.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
 #include "WholeFile.h"
 
 #include <algorithm>
@@ -129,7 +136,7 @@ std::string temporary_for(std::string const& leaf)
     x ^= x >> 31;
     std::string name = temporary_prefix(leaf);
     for (int i = 0; i < 6; ++i, x /= 62)
-        name += name_letters[x % 62];
+        name += name_letters[std::size_t(x % 62)];
     return name;
 }
 
