@@ -19,8 +19,9 @@ from devtools import Browser, Server, find_chromium
 BUDGET_BYTES = 250 * 1024
 BUDGET_READY_MS = 300
 BUDGET_RUN_RATIO = 2.0
-DOWNLOADED = ["index.html", "page.css", "page.js", "varnholm.js", "varnholm.wasm", "service-worker.js",
-              "manifest.webmanifest", "varnholm.svg", "varnholm-48.png", "varnholm-256.png",
+DOWNLOADED = ["index.html", "page.css", "page.js", "varnholm.js", "varnholm.wasm", "dejavu-sans.woff2",
+              "service-worker.js", "manifest.webmanifest", "varnholm.svg", "varnholm-48.png", "varnholm-192.png",
+              "varnholm-256.png", "varnholm-512.png", "varnholm-maskable-512.png",
               "VHstatueliberte3.bmp", "vuetresbeaumodele2.bmp"]
 
 

@@ -4,8 +4,9 @@
 
 const store = 'varnholm-site';
 const siteFiles = [
-  './', 'index.html', 'page.css', 'page.js', 'varnholm.js', 'varnholm.wasm', 'manifest.webmanifest',
-  'varnholm.svg', 'varnholm-48.png', 'varnholm-256.png', 'VHstatueliberte3.bmp', 'vuetresbeaumodele2.bmp',
+  './', 'index.html', 'page.css', 'page.js', 'varnholm.js', 'varnholm.wasm', 'dejavu-sans.woff2',
+  'manifest.webmanifest', 'varnholm.svg', 'varnholm-48.png', 'varnholm-192.png', 'varnholm-256.png',
+  'varnholm-512.png', 'varnholm-maskable-512.png', 'VHstatueliberte3.bmp', 'vuetresbeaumodele2.bmp',
 ];
 
 self.addEventListener('install', (event) => {
