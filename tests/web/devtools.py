@@ -134,9 +134,10 @@ class Page:
     def send(self, method, params=None, timeout=60):
         return self.browser.send(method, params, self.session, timeout)
 
-    def set_scale(self, scale, width=1100, height=1000):
+    def set_scale(self, scale, width=1100, height=1000, mobile=False):
         self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": mobile, "maxTouchPoints": 5 if mobile else 1})
 
     def before_scripts(self, source):
         """Runs `source` in every document of this page before the page's own scripts."""
@@ -178,11 +179,22 @@ class Page:
             self.send("Input.dispatchMouseEvent",
                       {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
-    def screenshot(self):
-        """The page's top left as shown, 1024 by 719 CSS pixels, as base64 PNG."""
+    def press_enter(self):
+        self.key("Enter", "Enter", 13, "\r")
+
+    def tap(self, x, y):
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def screenshot_of(self, selector):
+        """The element as shown, in device pixels, as base64 PNG."""
+        left, top, width, height = self.evaluate(f"""(() => {{
+          const r = document.querySelector({selector!r}).getBoundingClientRect();
+          return [r.left + scrollX, r.top + scrollY, r.width, r.height];
+        }})()""")
         return self.send("Page.captureScreenshot", {
             "format": "png",
-            "clip": {"x": 0, "y": 0, "width": 1024, "height": 719, "scale": 1},
+            "clip": {"x": left, "y": top, "width": width, "height": height, "scale": 1},
         })["data"]
 
     def close(self):

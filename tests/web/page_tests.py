@@ -134,8 +134,11 @@ class SiteTest(unittest.TestCase):
         os.mkdir(self.references)
         self.server = Server(self.site)
         self.addCleanup(self.server.stop)
-        self.page = browser.new_page()
+        self.page = self.new_page()
         self.addCleanup(self.page.close)
+
+    def new_page(self):
+        return browser.new_page()
 
     def render(self, frames, pictures_dir=None, name=None):
         """varnholm-render's frames, as the references; a run that fails writes its failed
@@ -156,11 +159,26 @@ class SiteTest(unittest.TestCase):
     def differ(self, shot, reference, scale=1):
         return self.page.evaluate(f"({COMPARE})({shot!r}, {reference!r}, {scale})", timeout=120)
 
-    def assert_shows(self, reference, scale=1):
-        result = self.differ(self.page.screenshot(), self.reference(reference), scale)
+    def device_pixels(self):
+        """How many device pixels wide the page shows each pixel of the client area."""
+        return float(self.page.evaluate("document.getElementById('stage').dataset.devicePixels"))
+
+    def assert_shows(self, reference, scale=None):
+        """The client area as shown is the reference, at the scale the page shows it."""
+        scale = scale or self.device_pixels()
+        result = self.differ(self.page.screenshot_of("#client"), self.reference(reference), scale)
         expected = (math.ceil(1024 * scale), math.ceil(719 * scale))
         self.assertEqual((result["width"], result["height"]), expected, "screenshot size")
         self.assertEqual(result["differ"], 0, f"pixels unlike {reference}, first {result['first']}")
+
+    def play_rect(self):
+        """Play on the screen, in CSS pixels: [left, top, width, height]."""
+        return self.page.evaluate("(() => { const r = document.getElementById('play').getBoundingClientRect(); "
+                                  "return [r.left, r.top, r.width, r.height]; })()")
+
+    def click_play(self):
+        left, top, width, height = self.play_rect()
+        self.page.click(left + width / 2, top + height / 2)
 
     def frame_shown(self):
         return int(self.page.evaluate("document.getElementById('screen').dataset.frame ?? -1"))
@@ -173,47 +191,72 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(self.page.evaluate("document.getElementById('screen').getAttribute('aria-busy')"), "false")
 
     def press_enter(self):
-        self.page.key("Enter", "Enter", 13, "\r")
+        self.page.press_enter()
 
     def box(self):
+        """The box: its state, its drawn client area's size in the window's pixels, and
+        whether it is shown over the middle of the client area, within a device pixel."""
         return self.page.evaluate("""(() => {
           const box = document.getElementById('box');
+          const client = box.querySelector('.box-client');
+          const b = box.getBoundingClientRect(), f = document.getElementById('client').getBoundingClientRect();
+          const near = (a, c) => Math.abs(a - c) <= 1 / devicePixelRatio + 1e-6;
           return { open: box.open, modal: box.matches(':modal'), title: document.getElementById('box-title').textContent,
                    text: document.getElementById('box-text').textContent, focus: document.activeElement.id,
-                   role: box.getAttribute('role') || 'dialog' };
+                   role: box.getAttribute('role') || 'dialog', lang: document.getElementById('box-text').closest('[lang]').lang,
+                   size: [client.offsetWidth, client.offsetHeight],
+                   centred: near(b.left + b.width / 2, f.left + f.width / 2) && near(b.top + b.height / 2, f.top + f.height / 2) };
         })()""")
 
 
 class IdleAndKeyboard(SiteTest):
     def test_idle_page_has_the_window_and_focus_on_play(self):
+        self.page.before_scripts("""document.addEventListener('DOMContentLoaded', () => {
+          const notice = document.getElementById('notice');
+          window.noticeAtLoad = [notice.hidden, notice.textContent];
+        });""")
         self.page.open(self.server.url)
         state = self.page.evaluate("""(() => {
-          const play = document.getElementById('play').getBoundingClientRect();
-          const client = document.getElementById('client').getBoundingClientRect();
+          const play = document.getElementById('play');
+          const client = document.getElementById('frame').getBoundingClientRect();
           return { title: document.title, focus: document.activeElement.id, tag: document.activeElement.tagName,
-                   play: [play.left, play.top, play.width, play.height], client: [client.left, client.top, client.width, client.height],
+                   play: [play.offsetLeft, play.offsetTop, play.offsetWidth, play.offsetHeight],
+                   client: [client.width, client.height],
                    label: document.getElementById('screen').getAttribute('aria-label'),
                    busy: document.getElementById('screen').getAttribute('aria-busy'),
-                   face: getComputedStyle(document.getElementById('client')).backgroundColor };
+                   face: getComputedStyle(document.getElementById('client')).backgroundColor,
+                   heading: document.querySelector('h1').textContent, welcome: document.querySelector('#welcome p').textContent,
+                   loading: window.noticeAtLoad, notice: document.getElementById('notice').hidden };
         })()""")
         self.assertEqual(state["title"], "Coming in Varnholm")
         self.assertEqual((state["focus"], state["tag"]), ("play", "BUTTON"))
+        # In the window's pixels, at the desktop's place, and shown there at the page's scale.
         self.assertEqual(state["play"], [16, 16, 89, 33])
-        self.assertEqual(state["client"], [0, 0, 1024, 719])
+        self.assertEqual(state["client"], [1024, 719])
+        left, top = self.page.evaluate("(() => { const r = document.getElementById('client').getBoundingClientRect(); return [r.left, r.top]; })()")
+        self.assertEqual(self.play_rect(), [left + 16, top + 16, 89, 33])
         self.assertEqual(state["face"], "rgb(212, 208, 200)")
         self.assertEqual(state["busy"], "false")
         self.assertTrue(state["label"])
+        # The welcome says what this is and how to start it; the client area said it was
+        # loading until the window was there.
+        self.assertEqual(state["heading"], "Coming in Varnholm")
+        self.assertIn("Play", state["welcome"])
+        self.assertIn("Enter", state["welcome"])
+        self.assertEqual(state["loading"], [False, "Loading the fly-in…"])
+        self.assertTrue(state["notice"])
         # Nothing drawn yet: the client area is the button face, as the renderer's empty canvas.
-        compared = self.differ(self.page.screenshot(), solid_png(1024, 719, (212, 208, 200)))
+        compared = self.differ(self.page.screenshot_of("#client"), solid_png(1024, 719, (212, 208, 200)))
         self.assertEqual(compared["differ"], 0, f"idle page unlike the button face, first {compared['first']}")
         # Everything the page offers is reached with Tab alone, and Play again after the rest
         # (past the document itself).
         order = []
-        for _ in range(5):
+        for _ in range(7):
             self.page.key("Tab", "Tab", 9)
             order.append(self.page.evaluate("(() => { const e = document.activeElement; "
-                                            "return (e.closest('[data-name]')?.dataset.name ?? '') + ' ' + (e.id || e.className || e.type); })()"))
-        self.assertEqual(order, [" pace", f"{STATUE} file", f"{STATUE} default", f"{MODEL_VIEW} file", f"{MODEL_VIEW} default"])
+                                            "return (e.closest('[data-name]')?.dataset.name ?? '') + ' ' + (e.id || e.className || e.type || e.tagName); })()"))
+        self.assertEqual(order, [" fullscreen", " pace", f"{STATUE} file", f"{STATUE} default", f"{MODEL_VIEW} file",
+                                 f"{MODEL_VIEW} default", " A"])
         self.page.key("Tab", "Tab", 9)
         self.page.key("Tab", "Tab", 9)
         self.assertEqual(self.page.evaluate("document.activeElement.id"), "play")
@@ -244,7 +287,7 @@ class IdleAndKeyboard(SiteTest):
         # A held key repeats; the repeats are one press.
         self.page.send("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Enter", "code": "Enter",
                                                    "windowsVirtualKeyCode": 13, "text": "\r", "autoRepeat": True})
-        self.page.click(50, 30)
+        self.click_play()
         self.page.wait_for("document.getElementById('screen').dataset.frame === '0'", what="frame 0")
         self.page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())))")
         self.assertEqual(self.frame_shown(), 0, "a press during the run started nothing at once")
@@ -287,7 +330,7 @@ class Frames(SiteTest):
         self.render(frames)
         self.page.before_scripts(FAKE_CLOCK)
         self.page.open(self.server.url + "?fps=10")
-        self.page.click(50, 30)
+        self.click_play()
         # Frame 0 comes at once; each later one when the clock has moved one period on.
         self.page.wait_for("document.getElementById('screen').dataset.frame === '0'", what="frame 0")
         for frame in frames:
@@ -307,13 +350,13 @@ class Frames(SiteTest):
         shown = range(0, 61)
         self.render(list(shown))
         self.page.open(self.server.url + "?fps=5")
-        self.page.click(50, 30)
+        self.click_play()
         seen = set()
         while len(seen) < 8:
             # The screen shows one of the frames the page presented around the screenshot,
             # or the one before them, still on its way to the screen; never part of one.
             before = self.frame_shown()
-            shot = self.page.screenshot()
+            shot = self.page.screenshot_of("#client")
             after = self.frame_shown()
             if after >= 59:
                 break
@@ -324,24 +367,33 @@ class Frames(SiteTest):
         self.assertGreaterEqual(len(seen), 3, "too few distinct frames seen to tell")
 
     def test_device_pixel_ratio_2_gives_exact_blocks_and_1_5_no_blur(self):
+        # At 1.5 a second device pixel per pixel does not fit beside the welcome: one does.
         self.render([700])
-        for scale in (2, 1.5):
-            with self.subTest(scale=scale):
-                self.page.set_scale(scale)
+        for ratio, blocks in ((2, 2), (1.5, 1)):
+            with self.subTest(ratio=ratio):
+                self.page.set_scale(ratio)
                 self.page.open(self.server.url + "?fps=original")
                 self.play_with_enter()
                 self.assertEqual(self.frame_shown(), 700)
-                self.assert_shows("frame-700.png", scale)
+                self.assertEqual(self.device_pixels(), blocks)
+                self.assert_shows("frame-700.png")
+
+
+# The desktop's boxes for these messages, DejaVu Sans at 11 pixels: the text's width (Xft's
+# advances: 292 and 318) between the icon's column and the margin, and a line's height.
+BOX_SIZES = {f"Impossible d'ouvrir le fichier {STATUE}.": [360, 91],
+             f"Impossible d'ouvrir le fichier {MODEL_VIEW}.": [386, 91]}
 
 
 class MissingPictures(SiteTest):
     def check_box(self, text):
         self.page.wait_for("document.getElementById('box').open", what="the message box")
         box = self.box()
-        self.assertEqual(box, {"open": True, "modal": True, "title": "varnholm", "text": text, "focus": "box-ok", "role": "alertdialog"})
+        self.assertEqual(box, {"open": True, "modal": True, "title": "varnholm", "text": text, "focus": "box-ok",
+                               "role": "alertdialog", "lang": "fr", "size": BOX_SIZES[text], "centred": True})
         # The page is inert behind the box: a click on Play starts nothing.
         frame = self.frame_shown()
-        self.page.click(50, 30)
+        self.click_play()
         self.assertEqual(self.frame_shown(), frame)
         self.assertTrue(self.box()["open"])
         self.press_enter()

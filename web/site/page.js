@@ -40,12 +40,20 @@
 
   // The client area at the largest whole number of device pixels per pixel that fits beside
   // the welcome, so that each pixel is a crisp block; where not even one fits, as large as
-  // fits, smoothed. Its top left on a device pixel, so that the blocks line up with them.
+  // fits, smoothed. Layout places boxes only to 1/64 CSS pixel, which is no device pixel at
+  // most ratios: a transform moves the client area the rest of the way onto one, so that its
+  // blocks line up with the device's.
+  const client = document.getElementById('client');
   let scale = 1;
+  // How far (left, top) of the viewport is from the nearest device pixel; scrolling moves
+  // the page by whole device pixels.
+  function onDevicePixels(left, top) {
+    const ratio = window.devicePixelRatio || 1;
+    return [Math.round(left * ratio) / ratio - left, Math.round(top * ratio) / ratio - top];
+  }
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const full = fullscreenElement() === stage;
-    const place = stage.getBoundingClientRect();
     let width, height;
     if (full) {
       width = stage.clientWidth;
@@ -54,32 +62,38 @@
       width = root.clientWidth;
       // A welcome that takes most of a short screen is scrolled past rather than shrinking
       // the drawing further.
-      height = Math.max(window.innerHeight - (place.top + window.scrollY) - 8, window.innerHeight / 2);
+      height = Math.max(window.innerHeight - (stage.getBoundingClientRect().top + window.scrollY) - 8, window.innerHeight / 2);
     }
     const whole = Math.floor(Math.min(width * ratio / clientWidth, height * ratio / clientHeight));
     scale = whole >= 1 ? whole / ratio : Math.min(width / clientWidth, height / clientHeight);
     const w = clientWidth * scale, h = clientHeight * scale;
-    const left = Math.round((place.left + (width - w) / 2) * ratio) / ratio - place.left;
-    const top = Math.round((place.top + (full ? (height - h) / 2 : 0)) * ratio) / ratio - place.top;
-    Object.assign(frame.style, { left: `${left}px`, top: `${top}px`, width: `${w}px`, height: `${h}px` });
-    stage.style.height = full ? '' : `${Math.ceil(top + h)}px`;
+    Object.assign(frame.style, {
+      left: `${Math.floor((width - w) / 2)}px`, top: `${full ? Math.floor((height - h) / 2) : 0}px`,
+      width: `${w}px`, height: `${h}px`,
+    });
+    stage.style.height = full ? '' : `${Math.ceil(h)}px`;
+    const place = frame.getBoundingClientRect();
+    const [dx, dy] = onDevicePixels(place.left, place.top);
+    client.style.transform = `translate(${dx}px, ${dy}px) scale(${scale})`;
     root.style.setProperty('--scale', String(scale));
     root.classList.toggle('shrunk', whole < 1);
     stage.dataset.devicePixels = String(whole >= 1 ? whole : scale * ratio);
     placeBoxes();
   }
 
-  // A message box over the middle of the client area, scaled with it, and within the screen.
+  // A message box over the middle of the client area, scaled with it, within the screen, and
+  // on device pixels as the client area is.
   function placeBoxes() {
-    const ratio = window.devicePixelRatio || 1;
-    const area = frame.getBoundingClientRect();
+    const area = client.getBoundingClientRect();
     for (const box of document.querySelectorAll('dialog[open]')) {
       const w = box.offsetWidth * scale, h = box.offsetHeight * scale;
       const within = (at, room) => Math.max(0, Math.min(at, room));
-      const left = within(area.left + (area.width - w) / 2, window.innerWidth - w);
-      const top = within(area.top + (area.height - h) / 2, window.innerHeight - h);
-      box.style.left = `${Math.round(left * ratio) / ratio}px`;
-      box.style.top = `${Math.round(top * ratio) / ratio}px`;
+      box.style.left = `${Math.floor(within(area.left + (area.width - w) / 2, window.innerWidth - w))}px`;
+      box.style.top = `${Math.floor(within(area.top + (area.height - h) / 2, window.innerHeight - h))}px`;
+      box.style.transform = 'none';
+      const place = box.getBoundingClientRect();
+      const [dx, dy] = onDevicePixels(place.left, place.top);
+      box.style.transform = `translate(${dx}px, ${dy}px) scale(${scale})`;
     }
   }
   new MutationObserver(placeBoxes).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['open'] });
