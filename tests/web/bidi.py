@@ -173,13 +173,13 @@ class Page:
                 {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
 
     def screenshot_of(self, selector):
-        """The element as shown, in device pixels, as base64 PNG."""
+        """The element as shown, in device pixels: base64 PNG, and None for where in it."""
         left, top, width, height = self.evaluate(f"""(() => {{
           const r = document.querySelector({selector!r}).getBoundingClientRect();
           return [r.left, r.top, r.width, r.height];
         }})()""")
         return self.send("browsingContext.captureScreenshot", {
-            "origin": "viewport", "clip": {"type": "box", "x": left, "y": top, "width": width, "height": height}})["data"]
+            "origin": "viewport", "clip": {"type": "box", "x": left, "y": top, "width": width, "height": height}})["data"], None
 
     def close(self):
         self.browser.send("browsingContext.close", {"context": self.context})

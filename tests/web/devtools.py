@@ -143,10 +143,14 @@ class Page:
         """Runs `source` in every document of this page before the page's own scripts."""
         self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
-    def open(self, url):
+    def go(self, url):
+        """Navigates to `url` and waits for nothing more."""
         navigated = self.send("Page.navigate", {"url": url})
         if navigated.get("errorText"):
             raise BrowserError(f"cannot open {url}: {navigated['errorText']}")
+
+    def open(self, url):
+        self.go(url)
         self.wait_for("document.body && document.body.dataset.ready === 'true'", what="the page to be ready")
 
     def evaluate(self, expression, timeout=60):
@@ -187,7 +191,7 @@ class Page:
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def screenshot_of(self, selector):
-        """The element as shown, in device pixels, as base64 PNG."""
+        """The element as shown, in device pixels: base64 PNG, and None for where in it."""
         left, top, width, height = self.evaluate(f"""(() => {{
           const r = document.querySelector({selector!r}).getBoundingClientRect();
           return [r.left + scrollX, r.top + scrollY, r.width, r.height];
@@ -195,7 +199,7 @@ class Page:
         return self.send("Page.captureScreenshot", {
             "format": "png",
             "clip": {"x": left, "y": top, "width": width, "height": height, "scale": 1},
-        })["data"]
+        })["data"], None
 
     def close(self):
         self.browser.send("Target.closeTarget", {"targetId": self.target})

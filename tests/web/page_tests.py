@@ -6,6 +6,7 @@ on 127.0.0.1, its frames compared with varnholm-render's.
 VARNHOLM_RENDER names the renderer (the default build's); VARNHOLM_CHROMIUM the browser."""
 
 import base64
+import json
 import math
 import os
 import random
@@ -157,7 +158,10 @@ class SiteTest(unittest.TestCase):
             return base64.b64encode(f.read()).decode()
 
     def differ(self, shot, reference, scale=1):
-        return self.page.evaluate(f"({COMPARE})({shot!r}, {reference!r}, {scale})", timeout=120)
+        """How the screenshot `shot` (base64 PNG, and where the client area is in it, or None
+        for all of it) differs from the reference."""
+        data, area = shot
+        return self.page.evaluate(f"({COMPARE})({data!r}, {reference!r}, {scale}, {json.dumps(area)})", timeout=120)
 
     def device_pixels(self):
         """How many device pixels wide the page shows each pixel of the client area."""
@@ -166,10 +170,26 @@ class SiteTest(unittest.TestCase):
     def assert_shows(self, reference, scale=None):
         """The client area as shown is the reference, at the scale the page shows it."""
         scale = scale or self.device_pixels()
+        # What changed last (a box closed) on the screen too, in an engine that paints late.
+        self.page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
         result = self.differ(self.page.screenshot_of("#client"), self.reference(reference), scale)
         expected = (math.ceil(1024 * scale), math.ceil(719 * scale))
         self.assertEqual((result["width"], result["height"]), expected, "screenshot size")
         self.assertEqual(result["differ"], 0, f"pixels unlike {reference}, first {result['first']}")
+
+    def assert_told_in_the_client_area(self, what):
+        """The client area says `what`, in view, and the page offers nothing beside it."""
+        state = self.page.evaluate("""(() => {
+          const n = document.getElementById('notice');
+          const r = n.getBoundingClientRect(), c = document.getElementById('frame').getBoundingClientRect();
+          return { text: n.textContent, role: n.getAttribute('role'), hidden: n.hidden,
+                   within: r.left >= c.left && r.top >= c.top && r.right <= c.right + 1 && r.bottom <= c.bottom + 1
+                     && c.bottom <= innerHeight && c.right <= innerWidth,
+                   play: document.getElementById('play') !== null, extras: document.getElementById('extras').hidden };
+        })()""")
+        self.assertIn(what, state["text"])
+        self.assertEqual({k: state[k] for k in ("role", "hidden", "within", "play", "extras")},
+                         {"role": "alert", "hidden": False, "within": True, "play": False, "extras": True})
 
     def play_rect(self):
         """Play on the screen, in CSS pixels: [left, top, width, height]."""
@@ -501,6 +521,116 @@ class Offline(SiteTest):
         self.assertEqual(self.frame_shown(), 700)
         self.assertFalse(self.box()["open"])
         self.assert_shows("frame-700.png")
+
+
+class Screens(SiteTest):
+    # name, CSS pixels, device pixels per CSS pixel, a phone with touch, and the device pixels
+    # per pixel of the client area: whole where one fits, else less (None).
+    SCREENS = [
+        ("a 1024x600 laptop", 1024, 600, 1, False, None),
+        ("a 390x844 phone", 390, 844, 3, True, 1),
+        ("1280x800 at ratio 2", 1280, 800, 2, False, 2),
+        ("a 2200x1600 screen", 2200, 1600, 1, False, 2),
+    ]
+
+    def test_each_screen_shows_the_whole_drawing_at_whole_device_pixels_and_plays_on_a_click_or_tap(self):
+        self.render([700])
+        for name, width, height, ratio, phone, blocks in self.SCREENS:
+            with self.subTest(name):
+                self.page.set_scale(ratio, width, height, mobile=phone)
+                self.page.open(self.server.url + "?fps=original")
+                shown = self.page.evaluate("""(() => {
+                  const c = document.getElementById('client').getBoundingClientRect();
+                  const play = document.getElementById('play');
+                  const sizes = [...document.querySelectorAll('#extras p, #extras label, #extras button, #extras select')]
+                    .map((e) => parseFloat(getComputedStyle(e).fontSize));
+                  const targets = [...document.querySelectorAll('#extras button:not([hidden]), #extras select, .choose')]
+                    .map((e) => e.getBoundingClientRect().height);
+                  return { client: [c.left, c.top, c.right, c.bottom], view: [innerWidth, innerHeight],
+                           wide: document.documentElement.scrollWidth, text: Math.min(...sizes), targets: Math.min(...targets),
+                           play: [play.offsetLeft, play.offsetTop, play.offsetWidth, play.offsetHeight] };
+                })()""")
+                left, top, right, bottom = shown["client"]
+                self.assertTrue(left >= 0 and top >= 0 and right <= shown["view"][0] and bottom <= shown["view"][1],
+                                f"the drawing {shown['client']} is not all in the viewport {shown['view']}")
+                pixels = self.device_pixels()
+                if blocks is None:
+                    # As large as fits: as wide as the viewport or as tall as the room left.
+                    self.assertLess(pixels, 1)
+                    self.assertGreater(pixels, 0.7)
+                else:
+                    self.assertEqual(pixels, blocks)
+                self.assertEqual(shown["play"], [16, 16, 89, 33])
+                # The page's own text readable and its controls big enough to tap, with no
+                # sideways scrolling.
+                self.assertGreaterEqual(shown["text"], 14)
+                self.assertGreaterEqual(shown["targets"], 44)
+                self.assertLessEqual(shown["wide"], shown["view"][0])
+
+                before = self.page.evaluate("performance.getEntriesByName('varnholm-run').length")
+                x, y, w, h = self.play_rect()
+                (self.page.tap if phone else self.page.click)(x + w / 2, y + h / 2)
+                self.page.wait_for(f"performance.getEntriesByName('varnholm-run').length > {before}", 120, "the run to end")
+                self.assertEqual(self.frame_shown(), 700)
+                if blocks is None:
+                    # Shown smaller than drawn, smoothed: what the page draws is the frame.
+                    drawn = self.page.evaluate("document.getElementById('screen').toDataURL('image/png').split(',')[1]")
+                    result = self.differ((drawn, None), self.reference("frame-700.png"))
+                    self.assertEqual(result["differ"], 0, f"the drawing unlike frame 700, first {result['first']}")
+                else:
+                    self.assert_shows("frame-700.png")
+
+
+class OpenedAsAFile(SiteTest):
+    def test_opened_as_a_file_it_plays(self):
+        self.render([700])
+        self.page.open(f"file://{self.site}/index.html?fps=original")
+        self.play_with_enter()
+        self.assertEqual(self.frame_shown(), 700)
+        self.assert_shows("frame-700.png")
+
+    def test_without_its_bundle_it_says_in_the_client_area_how_to_serve_it_and_offers_nothing_else(self):
+        os.remove(os.path.join(self.site, "file-bundle.js"))
+        self.page.go(f"file://{self.site}/index.html")
+        self.page.wait_for("document.getElementById('notice').classList.contains('failed')", what="the notice")
+        self.assert_told_in_the_client_area("python3 -m http.server -d FOLDER")
+
+
+class StartFailures(SiteTest):
+    def test_a_program_that_cannot_load_is_told_in_the_client_area(self):
+        os.remove(os.path.join(self.site, "varnholm.wasm"))
+        self.page.go(self.server.url)
+        self.page.wait_for("document.getElementById('notice').classList.contains('failed')", what="the notice")
+        self.assert_told_in_the_client_area("The fly-in could not start")
+
+
+class Accessibility(SiteTest):
+    def test_each_control_has_a_name_of_its_own(self):
+        self.page.open(self.server.url)
+        self.page.send("Accessibility.enable")
+        nodes = self.page.send("Accessibility.getFullAXTree")["nodes"]
+        names = sorted(n["name"]["value"] for n in nodes
+                       if not n.get("ignored") and n.get("role", {}).get("value") == "button" and n.get("name", {}).get("value"))
+        self.assertEqual(names, sorted(["Play", "Full screen",
+                                        "Choose a file for the statue picture", "Use the default statue picture",
+                                        "Choose a file for the model view picture", "Use the default model view picture"]))
+
+    def test_borders_have_a_contrast_of_3_to_1_at_least(self):
+        self.page.open(self.server.url)
+        pairs = self.page.evaluate("""(() => {
+          const colour = (text) => text.match(/[0-9.]+/g).slice(0, 3).map(Number);
+          const light = (rgb) => {
+            const [r, g, b] = rgb.map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+          };
+          const contrast = (a, b) => (Math.max(light(a), light(b)) + 0.05) / (Math.min(light(a), light(b)) + 0.05);
+          const page = colour(getComputedStyle(document.body).backgroundColor);
+          return [...document.querySelectorAll('.picture, #extras button, #extras select, .choose')].map((e) =>
+            [e.className || e.id || e.tagName, contrast(colour(getComputedStyle(e).borderTopColor), page)]);
+        })()""")
+        self.assertTrue(pairs)
+        for what, ratio in pairs:
+            self.assertGreaterEqual(ratio, 3, what)
 
 
 if __name__ == "__main__":

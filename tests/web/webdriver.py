@@ -151,9 +151,13 @@ class Page:
                 {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
 
     def screenshot_of(self, selector):
-        """The element as shown, base64 PNG."""
-        element = self.call("POST", "/element", {"using": "css selector", "value": selector})
-        return self.call("GET", f"/element/{next(iter(element.values()))}/screenshot")
+        """The viewport as shown, base64 PNG, and where the element is in it, in device
+        pixels. (WebKitGTK's element screenshots leave part of a transformed element black.)"""
+        area = self.evaluate(f"""(() => {{
+          const r = document.querySelector({selector!r}).getBoundingClientRect(), ratio = devicePixelRatio;
+          return [Math.round(r.left * ratio), Math.round(r.top * ratio), Math.round(r.width * ratio), Math.round(r.height * ratio)];
+        }})()""")
+        return self.call("GET", "/screenshot"), area
 
     def close(self):
         try:

@@ -34,8 +34,10 @@
     notice.setAttribute('role', failed ? 'alert' : 'status');
     notice.hidden = false;
   }
+  // With no program, what the page offers beside it could not work.
   function failed(why) {
     tell([`The fly-in could not start: ${why}`], true);
+    document.getElementById('extras').hidden = true;
   }
 
   // The client area at the largest whole number of device pixels per pixel that fits beside
@@ -248,6 +250,7 @@
   }, () => {
     tell(['Opened as a file, this page needs the file-bundle.js beside it. Or serve its folder: ',
       ['python3 -m http.server -d FOLDER'], ', then open http://127.0.0.1:8000/.'], true);
+    document.getElementById('extras').hidden = true;
   }).catch((error) => failed(String(error)));
 
   // The window is the program's: its button, box, focus and keys. The page drives a run
