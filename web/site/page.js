@@ -23,13 +23,15 @@
 
   // What the client area says instead of the window: parts are text, or [text] for a command.
   function tell(parts, failed) {
-    notice.replaceChildren(...parts.map((part) => {
+    const said = document.createElement('span');
+    said.append(...parts.map((part) => {
       if (typeof part === 'string')
         return part;
       const code = document.createElement('code');
       code.textContent = part[0];
       return code;
     }));
+    notice.replaceChildren(said);
     notice.classList.toggle('failed', failed);
     notice.setAttribute('role', failed ? 'alert' : 'status');
     notice.hidden = false;
@@ -248,8 +250,8 @@
       putPicture(program, name, defaults.get(name));
     startPage(program, defaults);
   }, () => {
-    tell(['Opened as a file, this page needs the file-bundle.js beside it. Or serve its folder: ',
-      ['python3 -m http.server -d FOLDER'], ', then open http://127.0.0.1:8000/.'], true);
+    tell(['Opened as a file without its file-bundle.js, the fly-in cannot load: serve its folder with ',
+      ['python3 -m http.server -d FOLDER'], ' and open http://127.0.0.1:8000/ instead.'], true);
     document.getElementById('extras').hidden = true;
   }).catch((error) => failed(String(error)));
 
