@@ -281,6 +281,30 @@ class IdleAndKeyboard(SiteTest):
         self.page.key("Tab", "Tab", 9)
         self.assertEqual(self.page.evaluate("document.activeElement.id"), "play")
 
+    def test_full_screen_shows_the_client_area_alone_and_the_keys_stay_the_windows(self):
+        self.render([700])
+        self.page.open(self.server.url + "?fps=original")
+        x, y = self.page.evaluate("(() => { const r = document.getElementById('fullscreen').getBoundingClientRect(); "
+                                  "return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        self.page.click(x, y)
+        self.page.wait_for("document.fullscreenElement === document.getElementById('stage') && "
+                           "document.getElementById('fullscreen').textContent === 'Leave full screen'", 30, "full screen")
+        self.page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
+        shown = self.page.evaluate("""(() => {
+          const c = document.getElementById('client').getBoundingClientRect();
+          return { focus: document.activeElement.id, middle: [c.left + c.width / 2, c.top + c.height / 2],
+                   view: [innerWidth, innerHeight] };
+        })()""")
+        self.assertEqual(shown["focus"], "play")
+        for middle, room in zip(shown["middle"], shown["view"]):
+            self.assertLessEqual(abs(middle - room / 2), 1)
+        self.play_with_enter()
+        self.assertEqual(self.frame_shown(), 700)
+        self.assert_shows("frame-700.png")
+        self.page.evaluate("document.exitFullscreen()")
+        self.page.wait_for("document.fullscreenElement === null && document.getElementById('fullscreen').textContent === 'Full screen'",
+                           30, "the end of full screen")
+
     def test_the_pace_asked_for_is_chosen_and_a_wrong_one_said(self):
         cases = [("", "60", ""), ("?fps=30", "30", ""), ("?fps=original", "original", ""),
                  ("?fps=fast", "60", "?fps=fast is not a pace"), ("?fps=-5", "60", "?fps=-5 is not a pace")]

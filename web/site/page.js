@@ -60,8 +60,8 @@
     const full = fullscreenElement() === stage;
     let width, height;
     if (full) {
-      width = stage.clientWidth;
-      height = stage.clientHeight;
+      width = window.innerWidth;
+      height = window.innerHeight;
     } else {
       width = root.clientWidth;
       // A welcome that takes most of a short screen is scrolled past rather than shrinking
