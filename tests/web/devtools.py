@@ -134,18 +134,23 @@ class Page:
     def send(self, method, params=None, timeout=60):
         return self.browser.send(method, params, self.session, timeout)
 
-    def set_scale(self, scale, width=1100, height=1000):
+    def set_scale(self, scale, width=1100, height=1000, mobile=False):
         self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": mobile, "maxTouchPoints": 5 if mobile else 1})
 
     def before_scripts(self, source):
         """Runs `source` in every document of this page before the page's own scripts."""
         self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
-    def open(self, url):
+    def go(self, url):
+        """Navigates to `url` and waits for nothing more."""
         navigated = self.send("Page.navigate", {"url": url})
         if navigated.get("errorText"):
             raise BrowserError(f"cannot open {url}: {navigated['errorText']}")
+
+    def open(self, url):
+        self.go(url)
         self.wait_for("document.body && document.body.dataset.ready === 'true'", what="the page to be ready")
 
     def evaluate(self, expression, timeout=60):
@@ -178,12 +183,23 @@ class Page:
             self.send("Input.dispatchMouseEvent",
                       {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
-    def screenshot(self):
-        """The page's top left as shown, 1024 by 719 CSS pixels, as base64 PNG."""
+    def press_enter(self):
+        self.key("Enter", "Enter", 13, "\r")
+
+    def tap(self, x, y):
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def screenshot_of(self, selector):
+        """The element as shown, in device pixels: base64 PNG, and None for where in it."""
+        left, top, width, height = self.evaluate(f"""(() => {{
+          const r = document.querySelector({selector!r}).getBoundingClientRect();
+          return [r.left + scrollX, r.top + scrollY, r.width, r.height];
+        }})()""")
         return self.send("Page.captureScreenshot", {
             "format": "png",
-            "clip": {"x": 0, "y": 0, "width": 1024, "height": 719, "scale": 1},
-        })["data"]
+            "clip": {"x": left, "y": top, "width": width, "height": height, "scale": 1},
+        })["data"], None
 
     def close(self):
         self.browser.send("Target.closeTarget", {"targetId": self.target})
