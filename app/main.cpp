@@ -1,9 +1,9 @@
 #include "CommandLine.h"
 #include "DesktopIdentity.h"
-#include "view2.h"
 
+#include <form/MainForm.h>
 #include <ui/TApplication.h>
-#include <x11/FrontEnd.h>
+#include <x11/X11FrontEnd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,10 +12,10 @@ namespace {
 
 ui::Result<void> run_application(ui::TApplication& application, ProgramOptions const& options)
 {
-    auto front_end = x11::FrontEnd::open(options.display, application.executable_name(), application.title());
+    auto front_end = x11::X11FrontEnd::open(options.display, application.executable_name(), application.title());
     if (!front_end)
         return front_end.error();
-    x11::FrontEnd& x = **front_end;
+    x11::X11FrontEnd& x = **front_end;
     application.initialize(std::move(*front_end));
     if (auto created = application.create_form(Form1); !created)
         return created;

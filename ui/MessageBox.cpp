@@ -36,18 +36,18 @@ MessageBox::Layout MessageBox::layout(std::vector<std::string> const& lines, Tex
     int text_block = line_height * int(lines.size());
 
     Layout result {};
-    result.icon = { scaled(margin), scaled(margin), scaled(icon_size), scaled(icon_size) };
-    result.text_left = result.icon.left + result.icon.width + scaled(icon_text_gap);
-    result.text_top = result.icon.top + std::max(0, (result.icon.height - text_block) / 2);
-    int content_bottom = std::max(result.icon.top + result.icon.height, result.text_top + text_block);
+    result.icon = rect_at(scaled(margin), scaled(margin), scaled(icon_size), scaled(icon_size));
+    result.text_left = result.icon.right + scaled(icon_text_gap);
+    result.text_top = result.icon.top + std::max(0, (result.icon.height() - text_block) / 2);
+    int content_bottom = std::max(result.icon.bottom, result.text_top + text_block);
 
     int width = std::max({ result.text_left + text_width + scaled(margin), scaled(ok_width) + 2 * scaled(margin),
         scaled(minimum_width) });
-    result.ok = { (width - scaled(ok_width)) / 2, content_bottom + scaled(margin), scaled(ok_width), scaled(ok_height) };
-    int height = result.ok.top + result.ok.height + scaled(margin);
+    result.ok = rect_at((width - scaled(ok_width)) / 2, content_bottom + scaled(margin), scaled(ok_width), scaled(ok_height));
+    int height = result.ok.bottom + scaled(margin);
 
     // Centred on the screen; a window manager may place a dialog over its owner instead.
-    result.box = { (screen.width - width) / 2, (screen.height - height) / 2, width, height };
+    result.box = rect_at((screen.width - width) / 2, (screen.height - height) / 2, width, height);
     return result;
 }
 
@@ -69,7 +69,7 @@ MessageBox::MessageBox(TApplication& application, std::vector<std::string> lines
     , m_lines(std::move(lines))
     , m_font(std::move(font))
     , m_layout(layout(m_lines, *m_font, application.front_end().screen_size()))
-    , m_icon(stop_icon(m_layout.icon.width, clBtnFace.to_pixel()))
+    , m_icon(stop_icon(m_layout.icon.width(), clBtnFace.to_pixel()))
     , m_ok(*this, "OK")
 {
     m_ok.OnClick = [this](TButton&) { close(); };
@@ -109,7 +109,7 @@ void MessageBox::draw(gfx::PixelView target, Layout const& layout, std::vector<s
     gfx::Pixel face = clBtnFace.to_pixel();
     for (int y = 0; y < target.height; ++y)
         std::fill(target.row(y), target.row(y) + target.width, face);
-    int side = layout.icon.width;
+    int side = layout.icon.width();
     for (int y = 0; y < side; ++y) {
         int row = layout.icon.top + y;
         if (row < 0 || row >= target.height)
@@ -129,7 +129,7 @@ void MessageBox::draw(gfx::PixelView target, Layout const& layout, std::vector<s
 
 void MessageBox::paint()
 {
-    int width = std::max(m_layout.box.width, 0), height = std::max(m_layout.box.height, 0);
+    int width = std::max(m_layout.box.width(), 0), height = std::max(m_layout.box.height(), 0);
     m_pixels.resize(std::size_t(width) * std::size_t(height));
     gfx::PixelView view { m_pixels.data(), width, height, width };
     draw(view, m_layout, m_lines, m_icon, *m_font);

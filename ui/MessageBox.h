@@ -26,9 +26,9 @@ public:
     void handle_input(Input const&) override;
 
     struct Layout {
-        Rect box;
-        Rect icon;
-        Rect ok;
+        IntRect box;
+        IntRect icon;
+        IntRect ok;
         int text_left;
         int text_top;
         friend bool operator==(Layout const&, Layout const&) = default;

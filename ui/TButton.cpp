@@ -42,7 +42,7 @@ TButton::~TButton()
         m_container->remove_control(*this);
 }
 
-Result<void> TButton::create(TextRenderer const& font, Rect const& bounds)
+Result<void> TButton::create(TextRenderer const& font, IntRect const& bounds)
 {
     WindowDescription description;
     description.rect = bounds;
@@ -53,7 +53,7 @@ Result<void> TButton::create(TextRenderer const& font, Rect const& bounds)
         return created;
     m_font = &font;
     m_bounds = bounds;
-    m_pixels.assign(std::size_t(std::max(bounds.width, 0)) * std::size_t(std::max(bounds.height, 0)), 0);
+    m_pixels.assign(std::size_t(std::max(bounds.width(), 0)) * std::size_t(std::max(bounds.height(), 0)), 0);
     window()->show(false);
     return {};
 }
@@ -88,7 +88,7 @@ void TButton::click()
 
 bool TButton::inside(int x, int y) const
 {
-    return x >= 0 && y >= 0 && x < m_bounds.width && y < m_bounds.height;
+    return x >= 0 && y >= 0 && x < m_bounds.width() && y < m_bounds.height();
 }
 
 void TButton::key_input(KeyInput const& key)
@@ -141,9 +141,9 @@ void TButton::paint()
 {
     if (!m_font) // not created yet
         return;
-    if (m_bounds.width <= 0 || m_bounds.height <= 0)
+    if (m_bounds.is_empty())
         return;
-    gfx::PixelView view { m_pixels.data(), m_bounds.width, m_bounds.height, m_bounds.width };
+    gfx::PixelView view { m_pixels.data(), m_bounds.width(), m_bounds.height(), m_bounds.width() };
     draw(view, look(), m_caption, *m_font);
     window()->present(view, 0, 0);
 }

@@ -22,7 +22,7 @@ public:
     TButton(TWinControl& parent, std::string caption);
     ~TButton() override;
 
-    Result<void> create(TextRenderer const&, Rect const& bounds) override;
+    Result<void> create(TextRenderer const&, IntRect const& bounds) override;
 
     std::function<void(TButton&)> OnClick;
 
@@ -51,7 +51,7 @@ private:
     std::string m_caption;
     // Set by `create`.
     TextRenderer const* m_font { nullptr };
-    Rect m_bounds;
+    IntRect m_bounds;
     std::vector<gfx::Pixel> m_pixels;
     bool m_focused { false };
     bool m_pressed { false };

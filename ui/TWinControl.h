@@ -44,7 +44,7 @@ private:
 class ChildControl : public TWinControl {
 public:
     // Makes the control's window at `bounds` in its parent, its caption in `font`.
-    virtual Result<void> create(TextRenderer const& font, Rect const& bounds) = 0;
+    virtual Result<void> create(TextRenderer const& font, IntRect const& bounds) = 0;
     virtual void set_focused(bool) = 0;
     virtual void key_input(KeyInput const&) = 0;
 

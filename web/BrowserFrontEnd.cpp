@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The page's side, in front_end.js.
 extern "C" {
@@ -54,7 +55,7 @@ void to_rgba(gfx::PixelView pixels, gfx::IntRect area, std::vector<std::uint8_t>
 
 class PageWindow final : public ui::NativeWindow {
 public:
-    PageWindow(FrontEnd& front_end, int id)
+    PageWindow(BrowserFrontEnd& front_end, int id)
         : m_front_end(front_end)
         , m_id(id)
     {
@@ -79,7 +80,7 @@ public:
     }
 
 private:
-    FrontEnd& m_front_end;
+    BrowserFrontEnd& m_front_end;
     int m_id;
     std::vector<std::uint8_t> m_rgba;
 };
@@ -91,7 +92,7 @@ private:
 // half drawn, so every put is read whole and no write ever has to wait for a read.
 class CanvasFrames final : public ui::FrameImages {
 public:
-    CanvasFrames(FrontEnd& front_end, int window, ui::Size size)
+    CanvasFrames(BrowserFrontEnd& front_end, int window, ui::Size size)
         : m_front_end(front_end)
         , m_window(window)
         // Rows a little longer than the image: a power-of-two stride makes the columns of a
@@ -107,19 +108,9 @@ public:
     std::vector<gfx::PixelView> buffers() const override { return { m_view }; }
     void put(int, std::span<gfx::IntRect const> areas) override
     {
-        for (gfx::IntRect const& a : areas) {
-            gfx::IntRect area { std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, m_view.width),
-                std::min(a.bottom, m_view.height) };
-            if (area.left >= area.right || area.top >= area.bottom)
-                continue;
-            if (!m_unshown) {
-                m_unshown = area;
-            } else {
-                m_unshown = gfx::IntRect { std::min(m_unshown->left, area.left), std::min(m_unshown->top, area.top),
-                    std::max(m_unshown->right, area.right), std::max(m_unshown->bottom, area.bottom) };
-            }
-        }
-        if (m_unshown)
+        for (gfx::IntRect const& area : areas)
+            m_unshown = gfx::unite(m_unshown, gfx::intersection(area, { 0, 0, m_view.width, m_view.height }));
+        if (!m_unshown.is_empty())
             varnholm_frames_request(m_window);
     }
     bool has_read(int) override { return true; }
@@ -128,21 +119,20 @@ public:
 
     void show()
     {
-        if (!m_unshown)
+        if (m_unshown.is_empty())
             return;
-        gfx::IntRect area = *m_unshown;
-        m_unshown.reset();
+        gfx::IntRect area = std::exchange(m_unshown, {});
         to_rgba(m_view, area, m_rgba);
         varnholm_frames_put(m_window, m_rgba.data(), m_view.width, m_view.height, area.left, area.top, area.right,
             area.bottom);
     }
 
 private:
-    FrontEnd& m_front_end;
+    BrowserFrontEnd& m_front_end;
     int m_window;
     gfx::PixelBuffer m_pixels;
     gfx::PixelView m_view;
-    std::optional<gfx::IntRect> m_unshown;
+    gfx::IntRect m_unshown; // the bounds of what was put and not shown yet
     std::vector<std::uint8_t> m_rgba;
 };
 
@@ -194,35 +184,35 @@ private:
 
 }
 
-ui::Result<std::unique_ptr<ui::NativeWindow>> FrontEnd::create_window(ui::WindowDescription const& description,
+ui::Result<std::unique_ptr<ui::NativeWindow>> BrowserFrontEnd::create_window(ui::WindowDescription const& description,
     ui::TWinControl& target)
 {
     int id = m_next_id++;
     int parent = description.parent ? static_cast<PageWindow*>(description.parent)->id() : 0;
-    ui::Rect const& r = description.rect;
-    varnholm_window_create(id, parent, r.left, r.top, r.width, r.height, description.caption.c_str(),
+    gfx::IntRect const& r = description.rect;
+    varnholm_window_create(id, parent, r.left, r.top, r.width(), r.height(), description.caption.c_str(),
         description.text.c_str(), description.modal_owner ? 1 : 0);
-    m_targets[id] = { &target, { r.width, r.height } };
+    m_targets[id] = { &target, { r.width(), r.height() } };
     return std::unique_ptr<ui::NativeWindow>(std::make_unique<PageWindow>(*this, id));
 }
 
-ui::Result<std::unique_ptr<ui::FrameImages>> FrontEnd::create_frame_images(ui::NativeWindow& window, ui::Size size)
+ui::Result<std::unique_ptr<ui::FrameImages>> BrowserFrontEnd::create_frame_images(ui::NativeWindow& window, ui::Size size)
 {
     return std::unique_ptr<ui::FrameImages>(
         std::make_unique<CanvasFrames>(*this, static_cast<PageWindow&>(window).id(), size));
 }
 
-ui::Result<std::unique_ptr<ui::TextRenderer>> FrontEnd::open_font(int pixel_size)
+ui::Result<std::unique_ptr<ui::TextRenderer>> BrowserFrontEnd::open_font(int pixel_size)
 {
     return std::unique_ptr<ui::TextRenderer>(std::make_unique<PageFont>(pixel_size));
 }
 
-ui::Size FrontEnd::screen_size() const
+ui::Size BrowserFrontEnd::screen_size() const
 {
     return { varnholm_screen_width(), varnholm_screen_height() };
 }
 
-std::optional<FrontEnd::Target> FrontEnd::target(int id) const
+std::optional<BrowserFrontEnd::Target> BrowserFrontEnd::target(int id) const
 {
     auto found = m_targets.find(id);
     if (found == m_targets.end())
@@ -230,7 +220,7 @@ std::optional<FrontEnd::Target> FrontEnd::target(int id) const
     return found->second;
 }
 
-void FrontEnd::present_frames()
+void BrowserFrontEnd::present_frames()
 {
     for (CanvasFrames* frames : m_frames)
         frames->show();

@@ -1,5 +1,13 @@
-// The browser side of web::FrontEnd, linked into the program.
+// The browser side of web::BrowserFrontEnd, linked into the program.
 mergeInto(LibraryManager.library, {
+  varnholm_input_codes: function (key, pointer, focus, close, shown, exposed, enter, space, escape, other, press, release,
+    motion) {
+    VarnholmPage.setInputCodes({
+      kind: { key, pointer, focus, close, shown, exposed },
+      key: { enter, space, escape, other },
+      pointer: { press, release, motion },
+    });
+  },
   varnholm_window_create: function (id, parent, left, top, width, height, caption, text, modal) {
     VarnholmPage.create(id, parent, left, top, width, height, UTF8ToString(caption), UTF8ToString(text), modal !== 0);
   },

@@ -1,5 +1,6 @@
-// The page's windows for the program (web::FrontEnd): elements made and fed by the program,
-// whose events go back to it as its inputs, one at a time and never from inside a call of it.
+// The page's windows for the program (web::BrowserFrontEnd): elements made and fed by the
+// program, whose events go back to it as its inputs, one at a time and never from inside a
+// call of it.
 var VarnholmPage = (() => {
   const windows = new Map(); // id -> { element, canvas, focus, parent, top }
   const queue = [];
@@ -11,8 +12,14 @@ var VarnholmPage = (() => {
   const scratch = document.createElement('canvas');
   const scratchContext = scratch.getContext('2d', { willReadFrequently: true });
 
-  // Key and pointer kinds as ui's Key and PointerInput::Kind number them.
-  const keys = { Enter: 0, NumpadEnter: 0, Space: 1, Escape: 2 };
+  // The numbers of the program's inputs, as it hands them over at its start: the kinds that
+  // varnholm_input takes, and ui's Key and PointerInput::Kind.
+  let input = null;
+  let keys = null;
+  function setInputCodes(codes) {
+    input = codes;
+    keys = { Enter: codes.key.enter, NumpadEnter: codes.key.enter, Space: codes.key.space, Escape: codes.key.escape };
+  }
   const keyCode = (code) => {
     let h = 7;
     for (const c of code)
@@ -20,8 +27,8 @@ var VarnholmPage = (() => {
     return h;
   };
 
-  function send(id, kind, a = 0, b = 0, c = 0) {
-    queue.push([id, kind, a, b, c]);
+  function send(id, kind, a = 0, b = 0, c = 0, d = 0) {
+    queue.push([id, kind, a, b, c, d]);
     if (!draining) {
       draining = true;
       queueMicrotask(drain);
@@ -29,8 +36,8 @@ var VarnholmPage = (() => {
   }
   function drain() {
     while (queue.length > 0) {
-      const [id, kind, a, b, c] = queue.shift();
-      Module._varnholm_input(id, kind, a, b, c);
+      const [id, kind, a, b, c, d] = queue.shift();
+      Module._varnholm_input(id, kind, a, b, c, d);
     }
     draining = false;
     if (Module.onDispatched)
@@ -50,25 +57,13 @@ var VarnholmPage = (() => {
   function listenForKeysAndFocus(id, element, signal) {
     const key = (pressed) => (event) => {
       const which = event.code === 'Space' || event.key === ' ' ? 'Space' : event.key;
-      const k = which in keys ? keys[which] : 3;
+      const k = which in keys ? keys[which] : input.key.other;
       // ui decides what a key does: the browser's own click on Enter and Space, and its
       // closing of a dialog on Escape, are not wanted.
-      if (k !== 3)
+      if (k !== input.key.other)
         event.preventDefault();
-      const code = event.code || event.key;
-      if (pressed) {
-        // Repeats of a held key come as presses only, as with the desktop's detectable
-        // auto-repeat, for ui to fold; a repeat of a press this window had released, or never
-        // had, is no press.
-        if (event.repeat && !down.has(code))
-          return;
-        down.add(code);
-      } else {
-        down.delete(code);
-      }
-      send(id, 0, k, pressed ? 1 : 0, keyCode(code));
+      send(id, input.kind.key, k, pressed ? 1 : 0, keyCode(event.code || event.key), event.repeat ? 1 : 0);
     };
-    const down = new Set();
     element.addEventListener('keydown', key(true), { signal });
     element.addEventListener('keyup', key(false), { signal });
     // A click on the window beside its buttons activates it, as a click on a desktop window
@@ -82,11 +77,11 @@ var VarnholmPage = (() => {
     }, { signal });
     element.addEventListener('focusin', (event) => {
       if (!element.contains(event.relatedTarget))
-        send(id, 2, 1);
+        send(id, input.kind.focus, 1);
     }, { signal });
     element.addEventListener('focusout', (event) => {
       if (!element.contains(event.relatedTarget))
-        send(id, 2, 0);
+        send(id, input.kind.focus, 0);
     }, { signal });
   }
 
@@ -103,24 +98,24 @@ var VarnholmPage = (() => {
         return;
       down = true;
       element.setPointerCapture(event.pointerId);
-      send(id, 1, 0, ...at(event));
+      send(id, input.kind.pointer, input.pointer.press, ...at(event));
     });
     element.addEventListener('pointermove', (event) => {
       if (down)
-        send(id, 1, 2, ...at(event));
+        send(id, input.kind.pointer, input.pointer.motion, ...at(event));
     });
     element.addEventListener('pointerup', (event) => {
       if (event.button !== 0 || !down)
         return;
       down = false;
-      send(id, 1, 1, ...at(event));
+      send(id, input.kind.pointer, input.pointer.release, ...at(event));
     });
     // The browser took the pointer away (a gesture, a window switch): the press ends
     // outside, which clicks nothing.
     element.addEventListener('lostpointercapture', () => {
       if (down) {
         down = false;
-        send(id, 1, 1, -1, -1);
+        send(id, input.kind.pointer, input.pointer.release, -1, -1);
       }
     });
     // A click is ui's to make from the presses and releases above. One that comes with no
@@ -130,8 +125,8 @@ var VarnholmPage = (() => {
       event.preventDefault();
       if (event.detail === 0 && !down) {
         const x = Math.floor(element.offsetWidth / 2), y = Math.floor(element.offsetHeight / 2);
-        send(id, 1, 0, x, y);
-        send(id, 1, 1, x, y);
+        send(id, input.kind.pointer, input.pointer.press, x, y);
+        send(id, input.kind.pointer, input.pointer.release, x, y);
       }
     });
   }
@@ -212,8 +207,8 @@ var VarnholmPage = (() => {
     else
       w.element.hidden = false;
     if (w.top === w)
-      send(id, 4);
-    send(id, 5);
+      send(id, input.kind.shown);
+    send(id, input.kind.exposed);
   }
 
   function hide(id) {
@@ -351,5 +346,5 @@ var VarnholmPage = (() => {
       HEAPU8[out + i] = data[i * 4 + 3];
   }
 
-  return { create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, fontUnits, textWidth, coverage };
+  return { setInputCodes, create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, fontUnits, textWidth, coverage };
 })();

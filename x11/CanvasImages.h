@@ -25,6 +25,8 @@ public:
     bool has_read(int index) override;
     void wait_until_read(int index) override;
     bool reads_at_put() const override { return transport() == WindowImage::Transport::Request; }
+    // Only that thread makes X calls while it sends.
+    bool allows_sending_thread() const override { return true; }
     // With plain puts only: shared memory sends a picture's pixels as cheaply as a copy.
     bool holds_picture() const override { return transport() == WindowImage::Transport::Request; }
     bool hold_picture(gfx::PixelView pixels) override;

@@ -4,6 +4,8 @@
 
 #include <ui/FrontEnd.h>
 
+#include <bitset>
+#include <optional>
 #include <unordered_map>
 
 namespace x11 {
@@ -14,7 +16,9 @@ class EventSource final : public ui::InputSource {
 public:
     explicit EventSource(Connection const&);
 
-    std::optional<ui::Event> next_event() override;
+    void wait(ui::InputQueue&) override;
+    // Pushes the inputs of the events the server has sent so far, without waiting.
+    void take_pending(ui::InputQueue&);
 
     // `window`'s events go to `control` from now on, until it is forgotten.
     void add(Window window, ui::TWinControl& control) { m_controls[window] = &control; }
@@ -22,8 +26,12 @@ public:
     bool owns(Window window) const { return m_controls.contains(window); }
 
 private:
+    void take(XEvent const&, ui::InputQueue&);
+    std::optional<ui::Input> translate(XEvent const&);
+
     Connection const& m_connection;
     std::unordered_map<Window, ui::TWinControl*> m_controls;
+    std::bitset<256> m_keys_down; // by key code
 };
 
 }

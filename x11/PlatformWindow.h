@@ -12,7 +12,7 @@ namespace x11 {
 
 class EventSource;
 
-// One of the program's X windows, made by FrontEnd for a control, whose events go to that
+// One of the program's X windows, made by X11FrontEnd for a control, whose events go to that
 // control until the window is destroyed with this object.
 class PlatformWindow final : public ui::NativeWindow {
 public:
@@ -34,8 +34,8 @@ private:
     std::optional<Gc> m_gc; // made at the first present
 };
 
-// The X window of a control of this executable, whose windows all come from FrontEnd; None
-// before it is made.
+// The X window of a control of this executable, whose windows all come from X11FrontEnd;
+// None before it is made.
 Window window_handle(ui::TWinControl const&);
 
 }

@@ -97,6 +97,7 @@ public:
     }
 
     bool reads_at_put() const override { return m_reads_at_put; }
+    bool allows_sending_thread() const override { return true; }
 
     bool holds_picture() const override { return m_pictures != Pictures::None; }
     bool hold_picture(gfx::PixelView pixels) override
@@ -492,6 +493,7 @@ public:
     }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
+    bool allows_sending_thread() const override { return true; }
 
     // Whether a put began within five seconds.
     bool await_put()

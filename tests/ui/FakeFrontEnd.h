@@ -43,7 +43,7 @@ public:
     }
     void hide() override { shown = false; }
     void activate() override { m_log.add("activate " + name()); }
-    void move_to(int left, int top) override { moved_to = { left, top, 0, 0 }; }
+    void move_to(int left, int top) override { moved_to = ui::rect_at(left, top, 0, 0); }
     void present(gfx::PixelView pixels, int left, int top) override
     {
         presented.assign(std::size_t(pixels.width) * std::size_t(pixels.height), 0);
@@ -51,7 +51,7 @@ public:
             for (int x = 0; x < pixels.width; ++x)
                 presented[std::size_t(y * pixels.width + x)] = pixels.row(y)[x];
         presented_width = pixels.width;
-        presented_at = { left, top, pixels.width, pixels.height };
+        presented_at = ui::rect_at(left, top, pixels.width, pixels.height);
         ++presents;
     }
 
@@ -61,10 +61,10 @@ public:
     ui::WindowDescription description;
     ui::TWinControl& target;
     bool shown { false };
-    ui::Rect moved_to;
+    ui::IntRect moved_to;
     std::vector<gfx::Pixel> presented;
     int presented_width { 0 };
-    ui::Rect presented_at;
+    ui::IntRect presented_at;
     int presents { 0 };
 
 private:
@@ -108,15 +108,17 @@ public:
     void put(int, std::span<gfx::IntRect const>) override { m_log.add("put"); }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
+    // As the window's: the program's thread leaves the log alone during a frame pause.
+    bool allows_sending_thread() const override { return true; }
 
 private:
     gfx::PixelBuffer m_buffer;
     Log& m_log;
 };
 
-class FrontEnd final : public ui::FrontEnd {
+class FakeFrontEnd final : public ui::FrontEnd {
 public:
-    explicit FrontEnd(Log& log, double dpi = 96)
+    explicit FakeFrontEnd(Log& log, double dpi = 96)
         : m_log(log)
         , m_dpi(dpi)
     {

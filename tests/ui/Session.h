@@ -41,7 +41,7 @@ public:
 struct Session {
     explicit Session(double dpi = 96)
     {
-        auto made = std::make_unique<FrontEnd>(log, dpi);
+        auto made = std::make_unique<FakeFrontEnd>(log, dpi);
         front_end = made.get();
         application.initialize(std::move(made));
         auto created = application.create_form(form);
@@ -60,13 +60,15 @@ struct Session {
     }
 
     Log log;
-    FrontEnd* front_end { nullptr };
+    FakeFrontEnd* front_end { nullptr };
     ui::TApplication application { "test-program" };
     TestForm* form { nullptr };
 };
 
 inline ui::KeyInput press(ui::Key key) { return { key, true, int(key) }; }
 inline ui::KeyInput release(ui::Key key) { return { key, false, int(key) }; }
+// The platform's auto-repeat of a held key.
+inline ui::KeyInput repeat(ui::Key key) { return { key, true, int(key), true }; }
 inline ui::PointerInput pointer(ui::PointerInput::Kind kind, int x, int y) { return { kind, x, y }; }
 
 }

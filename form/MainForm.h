@@ -25,23 +25,16 @@ public:
     // default each frame follows the one before as soon as its pause ends.
     void set_frame_period(std::chrono::steady_clock::duration period) { m_frame_period = period; }
 
-    // Play hands the run to the application one frame a step (TApplication::start_stepped)
-    // instead of playing it in its click: for a front end that must give control back between
-    // frames and paces the steps itself. The frame period is then not used.
-    void set_stepped(bool stepped) { m_stepped = stepped; }
-    // The frame a stepped run drew last, 0..700, whole or as far as a failed load let it go;
-    // -1 before the first.
+    // The frame the run drew last, 0..700, whole or as far as a failed load let it go; -1
+    // before the first.
     int frame_drawn() const { return m_frame_drawn; }
-    // How many stepped runs Play has started, so that a run started by a press held during
-    // the one before can be told from it.
+    // How many runs Play has started, so that a run started by a press held during the one
+    // before can be told from it.
     int runs() const { return m_runs; }
 
 private:
-    void start_stepped_run();
-
     animation::PictureFolder m_pictures;
     std::optional<std::chrono::steady_clock::duration> m_frame_period;
-    bool m_stepped { false };
     int m_frame_drawn { -1 };
     int m_runs { 0 };
 };

@@ -1,4 +1,4 @@
-#include "FrontEnd.h"
+#include "X11FrontEnd.h"
 
 #include "CanvasImages.h"
 #include "Font.h"
@@ -11,21 +11,22 @@ namespace x11 {
 
 namespace {
 
-constexpr long top_level_events = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+constexpr long top_level_events
+    = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | KeymapStateMask | FocusChangeMask;
 constexpr long child_events = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
 
 }
 
-Result<std::unique_ptr<FrontEnd>> FrontEnd::open(std::string const& display_name, std::string executable_name,
+Result<std::unique_ptr<X11FrontEnd>> X11FrontEnd::open(std::string const& display_name, std::string executable_name,
     std::string title)
 {
     auto connection = Connection::open(display_name);
     if (!connection)
         return connection.error();
-    return std::unique_ptr<FrontEnd>(new FrontEnd(std::move(*connection), std::move(executable_name), std::move(title)));
+    return std::unique_ptr<X11FrontEnd>(new X11FrontEnd(std::move(*connection), std::move(executable_name), std::move(title)));
 }
 
-FrontEnd::FrontEnd(std::unique_ptr<Connection> connection, std::string executable_name, std::string title)
+X11FrontEnd::X11FrontEnd(std::unique_ptr<Connection> connection, std::string executable_name, std::string title)
     : m_connection(std::move(connection))
     , m_events(*m_connection)
     , m_executable_name(std::move(executable_name))
@@ -39,12 +40,12 @@ FrontEnd::FrontEnd(std::unique_ptr<Connection> connection, std::string executabl
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-FrontEnd::~FrontEnd()
+X11FrontEnd::~X11FrontEnd()
 {
     exit_on_lost_window({});
 }
 
-Result<std::unique_ptr<ui::NativeWindow>> FrontEnd::create_window(ui::WindowDescription const& description,
+Result<std::unique_ptr<ui::NativeWindow>> X11FrontEnd::create_window(ui::WindowDescription const& description,
     ui::TWinControl& target)
 {
     Connection const& connection = *m_connection;
@@ -61,7 +62,7 @@ Result<std::unique_ptr<ui::NativeWindow>> FrontEnd::create_window(ui::WindowDesc
     return std::unique_ptr<ui::NativeWindow>(std::make_unique<PlatformWindow>(connection, m_events, window));
 }
 
-Result<std::unique_ptr<ui::FrameImages>> FrontEnd::create_frame_images(ui::NativeWindow& window, ui::Size size)
+Result<std::unique_ptr<ui::FrameImages>> X11FrontEnd::create_frame_images(ui::NativeWindow& window, ui::Size size)
 {
     auto images = CanvasImages::create(*m_connection, static_cast<PlatformWindow&>(window).handle(), size.width, size.height);
     if (!images)
@@ -69,7 +70,7 @@ Result<std::unique_ptr<ui::FrameImages>> FrontEnd::create_frame_images(ui::Nativ
     return std::unique_ptr<ui::FrameImages>(std::move(*images));
 }
 
-Result<std::unique_ptr<ui::TextRenderer>> FrontEnd::open_font(int pixel_size)
+Result<std::unique_ptr<ui::TextRenderer>> X11FrontEnd::open_font(int pixel_size)
 {
     auto font = Font::open(*m_connection, form_font_family, pixel_size);
     if (!font)
@@ -77,7 +78,7 @@ Result<std::unique_ptr<ui::TextRenderer>> FrontEnd::open_font(int pixel_size)
     return std::unique_ptr<ui::TextRenderer>(std::move(*font));
 }
 
-ui::Size FrontEnd::screen_size() const
+ui::Size X11FrontEnd::screen_size() const
 {
     return { DisplayWidth(m_connection->display(), m_connection->screen()),
         DisplayHeight(m_connection->display(), m_connection->screen()) };
