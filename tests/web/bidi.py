@@ -11,7 +11,7 @@ import time
 
 import websocket
 
-from devtools import BrowserError
+from browser import BrowserError, Polling, close_over_socket
 
 # No connection leaves the machine: every address but the loopback goes to a proxy nobody
 # listens on (Firefox never sends 127.0.0.1 to a proxy), and the background services that
@@ -115,21 +115,10 @@ class Browser:
         return Page(self, context)
 
     def close(self):
-        if getattr(self, "socket", None):
-            try:
-                self.send("browser.close", timeout=10)
-            except (BrowserError, OSError, websocket.WebSocketException):
-                pass
-            self.socket.close()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        close_over_socket(self, "browser.close", self.profile, timeout=20)
 
 
-class Page:
+class Page(Polling):
     def __init__(self, browser, context):
         self.browser = browser
         self.context = context
@@ -153,14 +142,6 @@ class Page:
             details = result.get("exceptionDetails", {})
             raise BrowserError(f"in the page: {details.get('text')}")
         return value(result["result"])
-
-    def wait_for(self, condition, timeout=60, what=None):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.evaluate(f"Boolean({condition})"):
-                return
-            time.sleep(0.02)
-        raise BrowserError(f"waited {timeout} s for {what or condition}")
 
     def press_enter(self):
         self.send("input.performActions", {"actions": [{"type": "key", "id": "keyboard", "actions": [

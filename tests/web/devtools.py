@@ -12,9 +12,7 @@ import time
 
 import websocket
 
-
-class BrowserError(RuntimeError):
-    pass
+from browser import BrowserError, Polling, close_over_socket
 
 
 def find_chromium():
@@ -107,22 +105,11 @@ class Browser:
         return Page(self, target, session)
 
     def close(self):
-        if getattr(self, "socket", None):
-            try:
-                self.send("Browser.close", timeout=10)
-            except (BrowserError, OSError, websocket.WebSocketException):
-                pass
-            self.socket.close()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        close_over_socket(self, "Browser.close", self.profile)
         self.process.stderr.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page:
+class Page(Polling):
     def __init__(self, browser, target, session):
         self.browser = browser
         self.target = target
@@ -162,14 +149,6 @@ class Page:
             text = details.get("exception", {}).get("description") or details.get("text")
             raise BrowserError(f"in the page: {text}")
         return result["result"].get("value")
-
-    def wait_for(self, condition, timeout=60, what=None):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.evaluate(f"Boolean({condition})"):
-                return
-            time.sleep(0.02)
-        raise BrowserError(f"waited {timeout} s for {what or condition}")
 
     def key(self, key, code, key_code, text=None):
         for kind in ("keyDown", "keyUp"):

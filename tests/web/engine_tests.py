@@ -11,7 +11,7 @@ import sys
 import unittest
 
 import page_tests
-from page_tests import STATUE, SiteTest
+from page_tests import SiteTest
 
 ENGINE = None
 browser = None
@@ -71,16 +71,8 @@ class PlayAndEnter(EngineTest):
         self.assert_shows("frame-700.png")
 
 
-class StatueMissing(EngineTest, page_tests.MissingPictures):
-    pictures = page_tests.StatueMissing.pictures
-
-    def test_statue_missing(self):
-        self.render([0])
-        self.page.open(self.server.url + "?fps=original")
-        self.press_enter()
-        self.check_box(f"Impossible d'ouvrir le fichier {STATUE}.")
-        self.assertEqual(self.frame_shown(), 0)
-        self.assert_shows("frame-000.png")
+class StatueMissing(EngineTest, page_tests.StatueMissing):
+    """Chromium's test of the box for a missing picture, in this engine."""
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import time
 import urllib.error
 import urllib.request
 
-from devtools import BrowserError
+from browser import BrowserError, Polling, end_process
 
 # Where Debian's libwebkit2gtk-4.1-0 puts it, on Debian 12 and 13.
 MINIBROWSER_PLACES = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
@@ -97,11 +97,7 @@ class Browser:
     def close(self):
         if getattr(self, "driver", None):
             self.driver.terminate()
-            try:
-                self.driver.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.driver.kill()
-                self.driver.wait()
+            end_process(self.driver)
             self.log.close()
         if self.xvfb.poll() is None:
             self.xvfb.terminate()
@@ -109,7 +105,7 @@ class Browser:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class Page:
+class Page(Polling):
     def __init__(self, browser, session):
         self.browser = browser
         self.session = session
@@ -131,14 +127,6 @@ class Page:
         if "error" in said:
             raise BrowserError(f"in the page: {said['error']}")
         return said.get("value")
-
-    def wait_for(self, condition, timeout=60, what=None):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.evaluate(f"Boolean({condition})"):
-                return
-            time.sleep(0.02)
-        raise BrowserError(f"waited {timeout} s for {what or condition}")
 
     def press_enter(self):
         self.call("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
