@@ -24,7 +24,7 @@ void varnholm_frames_create(int window, int width, int height);
 void varnholm_frames_request(int window);
 void varnholm_frames_put(int window, std::uint8_t const* rgba, int width, int height, int left, int top, int right,
     int bottom);
-void varnholm_font_metrics(int pixel_size, int* ascent, int* descent);
+void varnholm_font_units(int* win_ascent, int* win_descent, int* units_per_em);
 int varnholm_text_width(int pixel_size, char const* utf8);
 void varnholm_text_coverage(int pixel_size, char const* utf8, int x, int baseline_y, int width, int height,
     std::uint8_t* coverage);
@@ -138,13 +138,16 @@ private:
 
 namespace {
 
-// The page's sans-serif face at one size, measured and drawn by the browser's 2D canvas.
+// The page's own DejaVu Sans at one size, measured by the font file's numbers as the desktop
+// measures it and drawn by the browser's 2D canvas.
 class PageFont final : public ui::TextRenderer {
 public:
     explicit PageFont(int pixel_size)
         : m_pixel_size(pixel_size)
     {
-        varnholm_font_metrics(pixel_size, &m_metrics.ascent, &m_metrics.descent);
+        int win_ascent = 0, win_descent = 0, units_per_em = 0;
+        varnholm_font_units(&win_ascent, &win_descent, &units_per_em);
+        m_metrics = ui::win_line_metrics(win_ascent, win_descent, units_per_em, pixel_size);
     }
 
     ui::LineMetrics metrics() const override { return m_metrics; }

@@ -23,10 +23,11 @@ mergeInto(LibraryManager.library, {
   varnholm_frames_put: function (id, rgba, width, height, left, top, right, bottom) {
     VarnholmPage.putFrames(id, rgba, width, height, left, top, right, bottom);
   },
-  varnholm_font_metrics: function (size, ascent, descent) {
-    const m = VarnholmPage.metrics(size);
-    HEAP32[ascent >> 2] = m.ascent;
-    HEAP32[descent >> 2] = m.descent;
+  varnholm_font_units: function (ascent, descent, unitsPerEm) {
+    const u = VarnholmPage.fontUnits();
+    HEAP32[ascent >> 2] = u.ascent;
+    HEAP32[descent >> 2] = u.descent;
+    HEAP32[unitsPerEm >> 2] = u.unitsPerEm;
   },
   varnholm_text_width: function (size, text) { return VarnholmPage.textWidth(size, UTF8ToString(text)); },
   varnholm_text_coverage: function (size, text, x, baseline, width, height, out) {

@@ -7,7 +7,8 @@ var VarnholmPage = (() => {
   let draining = false;
   let pendingFocus = null;
   let framesAsked = false;
-  const fontFamily = '"DejaVu Sans", Verdana, sans-serif';
+  // The page loads it (page.js) before it starts the program.
+  const fontFamily = '"Page DejaVu Sans", "DejaVu Sans", sans-serif';
   const scratch = document.createElement('canvas');
   const scratchContext = scratch.getContext('2d', { willReadFrequently: true });
 
@@ -85,9 +86,11 @@ var VarnholmPage = (() => {
   }
 
   function listenForPointer(id, element) {
+    // In the window's own pixels, which the page may show scaled.
     const at = (event) => {
       const r = element.getBoundingClientRect();
-      return [Math.floor(event.clientX - r.left), Math.floor(event.clientY - r.top)];
+      const x = r.width > 0 ? element.offsetWidth / r.width : 1, y = r.height > 0 ? element.offsetHeight / r.height : 1;
+      return [Math.floor((event.clientX - r.left) * x), Math.floor((event.clientY - r.top) * y)];
     };
     let down = false;
     element.addEventListener('pointerdown', (event) => {
@@ -168,6 +171,7 @@ var VarnholmPage = (() => {
       const title = part('div', 'box-title', `${dialog.id}-title`);
       const client = part('div', 'box-client');
       const said = part('p', 'reader-only', `${dialog.id}-text`);
+      said.lang = 'fr'; // the program's messages are French
       dialog.setAttribute('aria-labelledby', title.id);
       dialog.setAttribute('aria-describedby', said.id);
       title.textContent = caption;
@@ -299,33 +303,48 @@ var VarnholmPage = (() => {
       Module.onFramesShown(w.frames);
   }
 
-  function font(size) {
-    scratchContext.font = `${size}px ${fontFamily}`;
+  // Text in the page's own DejaVu Sans, measured by the font file's numbers (VarnholmFontUnits,
+  // from web/make_font.py) as the desktop measures it, so that every browser lays the form out
+  // alike: each glyph's advance as FreeType hints it, scaled to 26.6 fixed point and rounded to
+  // whole pixels, and no kerning.
+  function advance(size, codePoint) {
+    const units = VarnholmFontUnits;
+    const fromFile = units.advances[codePoint];
+    const scale = Math.floor((size * 64 * 65536 + units.unitsPerEm / 2) / units.unitsPerEm);
+    const fixed = Math.floor(((fromFile === undefined ? units.notdef : fromFile) * scale + 0x8000) / 65536);
+    return Math.floor((fixed + 32) / 64);
   }
-  function metrics(size) {
-    font(size);
-    const m = scratchContext.measureText('0');
-    return { ascent: Math.round(m.fontBoundingBoxAscent), descent: Math.round(m.fontBoundingBoxDescent) };
+  function fontUnits() {
+    const units = VarnholmFontUnits;
+    return { ascent: units.winAscent, descent: units.winDescent, unitsPerEm: units.unitsPerEm };
   }
   function textWidth(size, text) {
-    font(size);
-    return Math.round(scratchContext.measureText(text).width);
+    let width = 0;
+    for (const c of text)
+      width += advance(size, c.codePointAt(0));
+    return width;
   }
-  // How much of each pixel of a width by height area the text covers, 0..255, into `out`.
+  // How much of each pixel of a width by height area the text covers, 0..255, into `out`;
+  // each glyph at its whole-pixel place, as the desktop draws them.
   function coverage(size, text, x, baseline, width, height, out) {
     if (scratch.width < width || scratch.height < height) {
       scratch.width = Math.max(scratch.width, width);
       scratch.height = Math.max(scratch.height, height);
     }
     scratchContext.clearRect(0, 0, width, height);
-    font(size);
+    scratchContext.font = `${size}px ${fontFamily}`;
     scratchContext.fillStyle = '#000000';
+    scratchContext.textAlign = 'left';
     scratchContext.textBaseline = 'alphabetic';
-    scratchContext.fillText(text, x, baseline);
+    let pen = x;
+    for (const c of text) {
+      scratchContext.fillText(c, pen, baseline);
+      pen += advance(size, c.codePointAt(0));
+    }
     const data = scratchContext.getImageData(0, 0, width, height).data;
     for (let i = 0; i < width * height; ++i)
       HEAPU8[out + i] = data[i * 4 + 3];
   }
 
-  return { setInputCodes, create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, metrics, textWidth, coverage };
+  return { setInputCodes, create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, fontUnits, textWidth, coverage };
 })();

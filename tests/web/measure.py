@@ -19,9 +19,12 @@ from devtools import Browser, Server, find_chromium
 BUDGET_BYTES = 250 * 1024
 BUDGET_READY_MS = 300
 BUDGET_RUN_RATIO = 2.0
-DOWNLOADED = ["index.html", "page.css", "page.js", "varnholm.js", "varnholm.wasm", "service-worker.js",
-              "manifest.webmanifest", "varnholm.svg", "varnholm-48.png", "varnholm-256.png",
+# What a visit fetches: the page and what its service worker keeps.
+DOWNLOADED = ["index.html", "page.css", "page.js", "varnholm.js", "varnholm.wasm", "dejavu-sans.woff2",
+              "service-worker.js", "manifest.webmanifest", "varnholm.svg", "varnholm-48.png", "varnholm-256.png",
               "VHstatueliberte3.bmp", "vuetresbeaumodele2.bmp"]
+# Fetched by the browser only when a person installs the page.
+ON_INSTALL = ["varnholm-192.png", "varnholm-512.png", "varnholm-maskable-512.png"]
 
 
 def verdict(ok):
@@ -50,6 +53,8 @@ def main():
         total += size
         print(f"  {name:28} {size / 1024:8.1f} KB compressed")
     print(f"downloads: {total / 1024:.1f} KB compressed, budget {BUDGET_BYTES / 1024:.0f} KB: {verdict(total <= BUDGET_BYTES)}")
+    installed = sum(len(gzip.compress(open(os.path.join(site, name), "rb").read(), 9)) for name in ON_INSTALL)
+    print(f"  and {installed / 1024:.1f} KB more of icons when the page is installed ({', '.join(ON_INSTALL)})")
     failed |= total > BUDGET_BYTES
 
     server = Server(site)
