@@ -81,9 +81,14 @@ public:
         return m_directory;
     }
 
+    // Runs a copy of the program in `directory`, which its user can read and run wherever
+    // the build folder is.
     ProgramProcess& start_program(fs::path const& directory, std::vector<std::string> arguments = {})
     {
-        m_program = std::make_unique<ProgramProcess>(ProgramProcess::Options { VARNHOLM_EXECUTABLE, directory.string(),
+        fs::path executable = directory / "varnholm";
+        fs::copy_file(VARNHOLM_EXECUTABLE, executable, fs::copy_options::overwrite_existing);
+        chmod(executable.c_str(), 0755);
+        m_program = std::make_unique<ProgramProcess>(ProgramProcess::Options { executable.string(), directory.string(),
             std::nullopt, std::move(arguments), m_sway->environment(), m_sway->user().runner() });
         return *m_program;
     }
