@@ -25,7 +25,9 @@ public:
     bool has_read(int index) override;
     void wait_until_read(int index) override;
     bool reads_at_put() const override { return true; }
-    // Buffers' events have a queue of their own, which only the sender dispatches.
+    // Buffers' events have a queue of their own, the only one the sending thread dispatches
+    // (it marks buffers released, and pushes no inputs). Waiting there for a release reads
+    // the socket, which leaves the windows' events in their queue for the program's thread.
     bool allows_sending_thread() const override { return true; }
     void sync() override;
 
