@@ -31,6 +31,15 @@ ui::Key key_of(xkb_keysym_t symbol)
 
 }
 
+long repeats_due(std::uint32_t pressed_at, std::uint32_t released_at, int delay, int rate)
+{
+    // The times wrap around every 49 days; their difference does not.
+    std::uint32_t const held = released_at - pressed_at;
+    if (rate <= 0 || held < std::uint32_t(delay))
+        return 0;
+    return 1 + long((held - std::uint32_t(delay)) * std::uint64_t(rate) / 1000);
+}
+
 struct Keyboard::Listeners {
     static void keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size)
     {
@@ -113,9 +122,7 @@ struct Keyboard::Listeners {
                 if (time == 0 && k.m_repeating.pressed_at == 0) {
                     k.take_repeats();
                 } else {
-                    std::uint32_t const held = time - k.m_repeating.pressed_at;
-                    long const due = held < std::uint32_t(k.m_delay) ? 0 : 1 + long(held - std::uint32_t(k.m_delay)) * k.m_rate / 1000;
-                    k.send_repeats(due - k.m_repeating.sent);
+                    k.send_repeats(repeats_due(k.m_repeating.pressed_at, time, k.m_delay, k.m_rate) - k.m_repeating.sent);
                 }
                 k.stop_repeating();
             }

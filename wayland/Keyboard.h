@@ -13,6 +13,11 @@ struct xkb_state;
 
 namespace wayland {
 
+// The repeats a key pressed at `pressed_at` and released at `released_at` (the compositor's
+// times, in milliseconds) made meanwhile: the first `delay` milliseconds after the press, then
+// `rate` a second.
+long repeats_due(std::uint32_t pressed_at, std::uint32_t released_at, int delay, int rate);
+
 // The seat's keyboard: keys read through the compositor's keymap with xkbcommon, and the
 // repeats of a held key made here, as Wayland leaves them to the client, at the rate and
 // after the delay the compositor gives. A repeat goes out as a press marked as a repeat;
