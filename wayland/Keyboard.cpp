@@ -75,10 +75,7 @@ struct Keyboard::Listeners {
     static void enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*)
     {
         // Keys already down stay so, and do not repeat here: no press of theirs came.
-        auto& k = *static_cast<Keyboard*>(data);
-        k.m_focus = surface;
-        if (k.on_focus)
-            k.on_focus(surface, true);
+        static_cast<Keyboard*>(data)->m_focus = surface;
     }
 
     static void leave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface)
@@ -87,8 +84,6 @@ struct Keyboard::Listeners {
         k.stop_repeating();
         if (k.m_focus == surface)
             k.m_focus = nullptr;
-        if (surface && k.on_focus)
-            k.on_focus(surface, false);
     }
 
     static void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t key, std::uint32_t state)
@@ -191,8 +186,6 @@ void Keyboard::set_present(bool present)
         else
             wl_keyboard_destroy(m_keyboard);
         m_keyboard = nullptr;
-        if (m_focus && on_focus)
-            on_focus(m_focus, false);
         m_focus = nullptr;
     }
 }

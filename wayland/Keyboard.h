@@ -34,10 +34,10 @@ public:
     // The seat has a keyboard now, or none any more.
     void set_present(bool);
 
-    // Where the inputs go: the surface with the keyboard focus and the input for it.
+    // Where the inputs go: the surface with the keyboard focus and the input for it. A
+    // window's focus is its toplevel's activated state, not the keyboard's: a seat may have
+    // no keyboard.
     std::function<void(wl_surface*, ui::Input const&)> on_input;
-    // A surface got the keyboard focus (true) or lost it.
-    std::function<void(wl_surface*, bool)> on_focus;
 
     // Readable when a repeat is due; take_repeats then sends them.
     int repeat_fd() const { return m_timer; }

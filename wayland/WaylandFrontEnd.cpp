@@ -255,30 +255,25 @@ WaylandWindow* WaylandFrontEnd::window_of(wl_surface* surface) const
 void WaylandFrontEnd::wait(ui::InputQueue& queue)
 {
     wl_display* display = m_display->display();
-    // Inputs made outside a wait (by a round trip's events) count as had already.
-    if (m_pending.empty()) {
-        while (wl_display_prepare_read(display) != 0)
-            if (wl_display_dispatch_pending(display) < 0)
-                m_display->end_for_lost_connection();
-        m_display->flush();
-        if (!m_pending.empty()) {
-            wl_display_cancel_read(display);
-        } else {
-            pollfd fds[2] { { wl_display_get_fd(display), POLLIN, 0 }, { m_keyboard.repeat_fd(), POLLIN, 0 } };
-            int ready = poll(fds, 2, -1);
-            if (ready > 0 && fds[0].revents) {
-                // POLLHUP or POLLERR: the read tells the connection is gone.
-                if (wl_display_read_events(display) < 0)
-                    m_display->end_for_lost_connection();
-            } else {
-                wl_display_cancel_read(display);
-            }
-            if (wl_display_dispatch_pending(display) < 0)
-                m_display->end_for_lost_connection();
-            if (ready > 0 && (fds[1].revents & POLLIN))
-                m_keyboard.take_repeats();
-        }
+    // Events read already (by another queue's reader) come first.
+    while (wl_display_prepare_read(display) != 0)
+        if (wl_display_dispatch_pending(display) < 0)
+            m_display->end_for_lost_connection();
+    m_display->flush();
+    // With inputs in hand, only what else has come by now.
+    pollfd fds[2] { { wl_display_get_fd(display), POLLIN, 0 }, { m_keyboard.repeat_fd(), POLLIN, 0 } };
+    int ready = poll(fds, 2, m_pending.empty() ? -1 : 0);
+    if (ready > 0 && fds[0].revents) {
+        // POLLHUP or POLLERR: the read tells the connection is gone.
+        if (wl_display_read_events(display) < 0)
+            m_display->end_for_lost_connection();
+    } else {
+        wl_display_cancel_read(display);
     }
+    if (wl_display_dispatch_pending(display) < 0)
+        m_display->end_for_lost_connection();
+    if (ready > 0 && (fds[1].revents & POLLIN))
+        m_keyboard.take_repeats();
     if (m_decorations)
         libdecor_dispatch(m_decorations, 0);
     for (auto const& [target, input] : m_pending)

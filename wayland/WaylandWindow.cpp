@@ -397,13 +397,14 @@ void WaylandWindow::present(gfx::PixelView pixels, int left, int top)
 void WaylandWindow::attach_canvas(gfx::PixelView const* image)
 {
     m_canvas = image;
-    if (image) {
-        m_presented = gfx::PixelBuffer(0, 0);
-        if (image->width != m_size.width || image->height != m_size.height) {
-            m_size = { image->width, image->height };
-            if (m_fractional_scale && m_viewport)
-                wp_viewport_set_destination(m_viewport, m_size.width, m_size.height);
-        }
+    // A canvas goes only with its window: what it showed stays until then.
+    if (!image)
+        return;
+    m_presented = gfx::PixelBuffer(0, 0);
+    if (image->width != m_size.width || image->height != m_size.height) {
+        m_size = { image->width, image->height };
+        if (m_fractional_scale && m_viewport)
+            wp_viewport_set_destination(m_viewport, m_size.width, m_size.height);
     }
     if (shown()) {
         resize_buffers();

@@ -58,7 +58,7 @@ public:
     bool top_level() const { return !m_parent; }
 
     // From now on the window shows `image` (its size in window pixels), enlarged to the
-    // scale; null: it shows what is presented.
+    // scale; null: the canvas goes, and the window with it.
     void attach_canvas(gfx::PixelView const* image);
     gfx::PixelView const* canvas() const { return m_canvas; }
     gfx::Color background() const { return m_background; }
