@@ -616,7 +616,8 @@ class OpenedAsAFile(SiteTest):
     def test_without_its_bundle_it_says_in_the_client_area_how_to_serve_it_and_offers_nothing_else(self):
         os.remove(os.path.join(self.site, "file-bundle.js"))
         self.page.go(f"file://{self.site}/index.html")
-        self.page.wait_for("document.getElementById('notice').classList.contains('failed')", what="the notice")
+        # Just navigated: the page may not have its notice yet.
+        self.page.wait_for("document.getElementById('notice')?.classList.contains('failed')", what="the notice")
         self.assert_told_in_the_client_area("python3 -m http.server -d FOLDER")
 
 
@@ -624,7 +625,8 @@ class StartFailures(SiteTest):
     def test_a_program_that_cannot_load_is_told_in_the_client_area(self):
         os.remove(os.path.join(self.site, "varnholm.wasm"))
         self.page.go(self.server.url)
-        self.page.wait_for("document.getElementById('notice').classList.contains('failed')", what="the notice")
+        # Just navigated: the page may not have its notice yet.
+        self.page.wait_for("document.getElementById('notice')?.classList.contains('failed')", what="the notice")
         self.assert_told_in_the_client_area("The fly-in could not start")
 
 
