@@ -26,16 +26,16 @@ constexpr char help_format[] = "Shows the window \"Coming in Varnholm\"; Play, o
                              "the X display.\n"
                              "\n"
                              "Options:\n"
-                             "  --display NAME  the X display to use instead of $DISPLAY (and so X11)\n"
-                             "  --dir DIR       read the pictures from DIR instead of the current folder\n"
-                             "  --fps N         at most N frames a second (1 to %d), to watch the fly-in;\n"
-                             "                  by default each frame follows the one before at once\n"
-                             "  --scale N       on X11, the window N times as large (1 to %d), each of its\n"
-                             "                  pixels N by N; on Wayland the compositor's scale decides\n"
-                             "  --platform NAME wayland or x11: open the window there only, also x11 on a\n"
-                             "                  Wayland desktop\n"
-                             "  --help          print this help\n"
-                             "  --version       print the version\n";
+                             "  --display NAME   the X display to use instead of $DISPLAY (and so X11)\n"
+                             "  --dir DIR        read the pictures from DIR instead of the current folder\n"
+                             "  --fps N          at most N frames a second (1 to %d), to watch the fly-in;\n"
+                             "                   by default each frame follows the one before at once\n"
+                             "  --scale N        on X11, the window N times as large (1 to %d), each of its\n"
+                             "                   pixels N by N; on Wayland the compositor's scale decides\n"
+                             "  --platform NAME  wayland or x11: open the window there only, x11 also on a\n"
+                             "                   Wayland desktop\n"
+                             "  --help           print this help\n"
+                             "  --version        print the version\n";
 
 enum : int { display_option = 256, dir_option, fps_option, scale_option, platform_option, help_option, version_option };
 
