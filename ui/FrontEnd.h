@@ -90,8 +90,14 @@ public:
     virtual void activate() = 0;
     // Asks for the client area's top-left at (left, top) of the screen again.
     virtual void move_to(int left, int top) = 0;
-    // Shows `pixels` on the window with their top-left at (left, top).
+    // Shows `pixels` on the window with their top-left at (left, top), in device pixels.
     virtual void present(gfx::PixelView pixels, int left, int top) = 0;
+    // Device pixels per window pixel, across and down: a whole number. Everything ui tells a
+    // front end and hears from it is in window pixels (rectangles, pointer positions, exposed
+    // areas, a canvas's images and their puts) but for `present`, which a control draws for
+    // at this scale, with its text at the device's resolution. A window whose scale changes is
+    // exposed whole.
+    virtual int scale() const { return 1; }
 };
 
 // A font at one size: its metrics as the original platform measures them, and text drawn

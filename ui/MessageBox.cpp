@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "DeviceScale.h"
 #include "MessageText.h"
 #include "StopIcon.h"
 #include "SystemColors.h"
@@ -55,20 +56,22 @@ Result<std::unique_ptr<MessageBox>> MessageBox::create(TApplication& application
     std::string const& text, TopLevelWindow const* owner)
 {
     FrontEnd& front_end = application.front_end();
-    auto font = front_end.open_font(font_pixel_size(message_font_height, front_end.text_dpi()));
+    int const pixel_size = font_pixel_size(message_font_height, front_end.text_dpi());
+    auto font = front_end.open_font(pixel_size);
     if (!font)
         return font.error();
-    std::unique_ptr<MessageBox> box(new MessageBox(application, split_lines(text), std::move(*font)));
+    std::unique_ptr<MessageBox> box(
+        new MessageBox(application, split_lines(text), ScaledFont(front_end, pixel_size, std::move(*font))));
     if (auto created = box->create_windows(caption, text, owner); !created)
         return created.error();
     return box;
 }
 
-MessageBox::MessageBox(TApplication& application, std::vector<std::string> lines, std::unique_ptr<TextRenderer> font)
+MessageBox::MessageBox(TApplication& application, std::vector<std::string> lines, ScaledFont font)
     : TopLevelWindow(application)
     , m_lines(std::move(lines))
     , m_font(std::move(font))
-    , m_layout(layout(m_lines, *m_font, application.front_end().screen_size()))
+    , m_layout(layout(m_lines, m_font.layout(), application.front_end().screen_size()))
     , m_icon(stop_icon(m_layout.icon.width(), clBtnFace.to_pixel()))
     , m_ok(*this, "OK")
 {
@@ -81,7 +84,7 @@ Result<void> MessageBox::create_windows(std::string const& caption, std::string 
 {
     if (auto created = create_top_level(m_layout.box, clBtnFace, caption, Placement::Suggested, owner, text); !created)
         return created;
-    return m_ok.create(*m_font, m_layout.ok);
+    return m_ok.create(m_font, m_layout.ok);
 }
 
 void MessageBox::show()
@@ -127,12 +130,29 @@ void MessageBox::draw(gfx::PixelView target, Layout const& layout, std::vector<s
     }
 }
 
+MessageBox::Layout MessageBox::scaled(Layout const& layout, int scale)
+{
+    return { to_device(layout.box, scale), to_device(layout.icon, scale), to_device(layout.ok, scale), layout.text_left * scale,
+        layout.text_top * scale };
+}
+
 void MessageBox::paint()
 {
-    int width = std::max(m_layout.box.width(), 0), height = std::max(m_layout.box.height(), 0);
+    int const scale = window()->scale();
+    auto font = m_font.at(scale);
+    if (!font) {
+        application().fail(font.error());
+        return;
+    }
+    Layout const device = scaled(m_layout, scale);
+    if (m_icon_scale != scale) {
+        m_icon = stop_icon(device.icon.width(), clBtnFace.to_pixel());
+        m_icon_scale = scale;
+    }
+    int width = std::max(device.box.width(), 0), height = std::max(device.box.height(), 0);
     m_pixels.resize(std::size_t(width) * std::size_t(height));
     gfx::PixelView view { m_pixels.data(), width, height, width };
-    draw(view, m_layout, m_lines, m_icon, *m_font);
+    draw(view, device, m_lines, m_icon, **font);
     window()->present(view, 0, 0);
 }
 

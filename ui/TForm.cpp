@@ -45,10 +45,11 @@ TForm::~TForm() = default;
 Result<void> TForm::create()
 {
     FrontEnd& front_end = application().front_end();
-    auto font = front_end.open_font(font_pixel_size(m_font_height, front_end.text_dpi()));
+    int const pixel_size = font_pixel_size(m_font_height, front_end.text_dpi());
+    auto font = front_end.open_font(pixel_size);
     if (!font)
         return font.error();
-    m_font = std::move(*font);
+    m_font.emplace(front_end, pixel_size, std::move(*font));
 
     if (auto created = create_top_level(m_client, m_color, m_caption, Placement::Exact); !created)
         return created;
@@ -58,7 +59,7 @@ Result<void> TForm::create()
     m_canvas.emplace(std::move(*images), m_color);
 
     for (Control const& control : m_controls)
-        if (auto created = control.control->create(*m_font, scaled(control.description, m_layout_text_height, m_font->text_height()));
+        if (auto created = control.control->create(*m_font, scaled(control.description, m_layout_text_height, m_font->layout().text_height()));
             !created)
             return created;
     return {};

@@ -57,7 +57,7 @@ private:
     std::string m_caption;
     int m_font_height;
     int m_layout_text_height;
-    std::unique_ptr<TextRenderer> m_font;
+    std::optional<ScaledFont> m_font;
     std::optional<TCanvas> m_canvas;
     std::vector<Control> m_controls; // in tab order
 };

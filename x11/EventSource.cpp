@@ -1,5 +1,6 @@
 #include "EventSource.h"
 
+#include <ui/DeviceScale.h>
 #include <ui/InputQueue.h>
 
 #include <X11/XKBlib.h>
@@ -59,9 +60,10 @@ std::optional<ui::Input> EventSource::translate(XEvent const& event)
     case ButtonRelease:
         if (event.xbutton.button != x_left_button)
             return std::nullopt;
-        return ui::PointerInput { event.type == ButtonPress ? Kind::Press : Kind::Release, event.xbutton.x, event.xbutton.y };
+        return ui::PointerInput { event.type == ButtonPress ? Kind::Press : Kind::Release, ui::to_window(event.xbutton.x, m_scale),
+            ui::to_window(event.xbutton.y, m_scale) };
     case MotionNotify:
-        return ui::PointerInput { Kind::Motion, event.xmotion.x, event.xmotion.y };
+        return ui::PointerInput { Kind::Motion, ui::to_window(event.xmotion.x, m_scale), ui::to_window(event.xmotion.y, m_scale) };
     // The focus following the pointer, or moving into a child window, leaves the window as
     // active as it was.
     case FocusIn:
@@ -80,17 +82,27 @@ std::optional<ui::Input> EventSource::translate(XEvent const& event)
         return ui::ShownInput {};
     case Expose: {
         XExposeEvent const& e = event.xexpose;
-        return ui::ExposeInput { ui::rect_at(e.x, e.y, e.width, e.height), e.count == 0 };
+        ui::IntRect area = ui::rect_at(e.x, e.y, e.width, e.height);
+        if (m_scale > 1) {
+            // The whole blocks the exposure touches are what the window's control erases:
+            // the server erases them too, so that the window shows what the control holds.
+            area = ui::covering(area, m_scale);
+            ui::IntRect const blocks = ui::to_device(area, m_scale);
+            XClearArea(m_connection.display(), e.window, blocks.left, blocks.top, unsigned(blocks.width()),
+                unsigned(blocks.height()), False);
+        }
+        return ui::ExposeInput { area, e.count == 0 };
     }
     case ConfigureNotify:
-        return ui::ResizeInput { { event.xconfigure.width, event.xconfigure.height } };
+        return ui::ResizeInput { { event.xconfigure.width / m_scale, event.xconfigure.height / m_scale } };
     default:
         return std::nullopt;
     }
 }
 
-EventSource::EventSource(Connection const& connection)
+EventSource::EventSource(Connection const& connection, int scale)
     : m_connection(connection)
+    , m_scale(scale)
 {
     // Held keys then repeat as presses only: Space clicks once however long it is held, and
     // the repeats of a held Enter can be told from new presses.

@@ -14,7 +14,8 @@ namespace x11 {
 // ui input it means for that window's control.
 class EventSource final : public ui::InputSource {
 public:
-    explicit EventSource(Connection const&);
+    // Each window pixel is `scale` x `scale` of the server's.
+    explicit EventSource(Connection const&, int scale = 1);
 
     void wait(ui::InputQueue&) override;
     // Pushes the inputs of the events the server has sent so far, without waiting.
@@ -30,6 +31,7 @@ private:
     std::optional<ui::Input> translate(XEvent const&);
 
     Connection const& m_connection;
+    int m_scale;
     std::unordered_map<Window, ui::TWinControl*> m_controls;
     std::bitset<256> m_keys_down; // by key code
 };

@@ -16,7 +16,8 @@ class EventSource;
 // control until the window is destroyed with this object.
 class PlatformWindow final : public ui::NativeWindow {
 public:
-    PlatformWindow(Connection const&, EventSource&, Window);
+    // Each window pixel is `scale` x `scale` of the server's.
+    PlatformWindow(Connection const&, EventSource&, Window, int scale = 1);
     ~PlatformWindow() override;
 
     Window handle() const { return m_window; }
@@ -26,11 +27,13 @@ public:
     void activate() override;
     void move_to(int left, int top) override;
     void present(gfx::PixelView pixels, int left, int top) override;
+    int scale() const override { return m_scale; }
 
 private:
     Connection const& m_connection;
     EventSource& m_events;
     Window m_window;
+    int m_scale;
     std::optional<Gc> m_gc; // made at the first present
 };
 

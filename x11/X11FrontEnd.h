@@ -15,9 +15,10 @@ namespace x11 {
 class X11FrontEnd final : public ui::FrontEnd {
 public:
     // Connects to `display_name` (empty: $DISPLAY). `executable_name` and `title` name the
-    // program to window managers and prefix the line a lost connection ends it with.
+    // program to window managers and prefix the line a lost connection ends it with. Each
+    // window pixel is `scale` x `scale` of the screen's.
     static Result<std::unique_ptr<X11FrontEnd>> open(std::string const& display_name, std::string executable_name,
-        std::string title);
+        std::string title, int scale = 1);
     ~X11FrontEnd() override;
 
     Result<std::unique_ptr<ui::NativeWindow>> create_window(ui::WindowDescription const&, ui::TWinControl& target) override;
@@ -31,13 +32,14 @@ public:
     EventSource& events() { return m_events; }
 
 private:
-    X11FrontEnd(std::unique_ptr<Connection>, std::string executable_name, std::string title);
+    X11FrontEnd(std::unique_ptr<Connection>, std::string executable_name, std::string title, int scale);
 
     std::unique_ptr<Connection> m_connection;
     EventSource m_events;
     std::string m_executable_name;
     std::string m_title;
     double m_dpi;
+    int m_scale;
 };
 
 }

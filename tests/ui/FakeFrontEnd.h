@@ -55,6 +55,8 @@ public:
         ++presents;
     }
 
+    int scale() const override { return scale_factor; }
+
     std::string name() const { return description.parent ? "child" : description.caption; }
     gfx::Pixel presented_pixel(int x, int y) const { return presented.at(std::size_t(y * presented_width + x)); }
 
@@ -66,6 +68,7 @@ public:
     int presented_width { 0 };
     ui::IntRect presented_at;
     int presents { 0 };
+    int scale_factor { 1 };
 
 private:
     Log& m_log;
@@ -128,6 +131,7 @@ public:
         ui::TWinControl& target) override
     {
         auto window = std::make_unique<Window>(description, target, m_log, windows);
+        window->scale_factor = scale;
         m_log.add("create " + window->name());
         return std::unique_ptr<ui::NativeWindow>(std::move(window));
     }
@@ -139,6 +143,7 @@ public:
     }
     ui::Result<std::unique_ptr<ui::TextRenderer>> open_font(int pixel_size) override
     {
+        fonts_opened.push_back(pixel_size);
         return std::unique_ptr<ui::TextRenderer>(std::make_unique<Font>(pixel_size));
     }
     double text_dpi() const override { return m_dpi; }
@@ -156,6 +161,8 @@ public:
 
     std::vector<Window*> windows; // those that are still there
     bool refuse_images { false };
+    int scale { 1 }; // of the windows made from now on
+    std::vector<int> fonts_opened; // their pixel sizes
 
 private:
     Log& m_log;

@@ -117,4 +117,37 @@ TEST(MessageBox, PaintsTheIconAndEachLineOnTheButtonFace)
     EXPECT_EQ(window.presented_pixel(0, 0), face);
 }
 
+// At scale 2 the box's pixels are twice as many across and down: the icon drawn at 64
+// pixels, the lines in the font at twice its size from twice as far in.
+TEST(MessageBox, AtScaleTwoPaintsTheLayoutTwiceAsLargeWithTheLargerFont)
+{
+    fake::Session session(96, 2);
+    session.form->on_click = [] { throw std::runtime_error("first\nsecond line"); };
+    session.application.dispatch(*session.form, fake::press(ui::Key::Enter));
+    ui::MessageBox* box = session.application.modal();
+    ASSERT_NE(box, nullptr);
+    fake::Window const& window = session.window_of(*box);
+    session.application.dispatch(*box, ui::ExposeInput { ui::rect_at(0, 0, 10, 10), true });
+    ASSERT_EQ(window.presents, 1);
+    ui::IntRect const rect = window.description.rect;
+    EXPECT_EQ(window.presented_at, ui::rect_at(0, 0, 2 * rect.width(), 2 * rect.height()));
+
+    auto face = ui::clBtnFace.to_pixel(), text = ui::clWindowText.to_pixel();
+    std::vector<gfx::Pixel> icon = ui::stop_icon(64, face);
+    long differing = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += window.presented_pixel(24 + x, 24 + y) != icon[std::size_t(y * 64 + x)];
+    EXPECT_EQ(differing, 0);
+    // The first line from row 30, 25 rows of the 22-pixel font (ascent 20, descent 5), the
+    // second under it; "first" is 5 characters of 7 pixels, from column 112.
+    EXPECT_EQ(window.presented_pixel(112, 30), text);
+    EXPECT_EQ(window.presented_pixel(111, 30), face);
+    EXPECT_EQ(window.presented_pixel(112, 29), face);
+    EXPECT_EQ(window.presented_pixel(112 + 34, 54), text);
+    EXPECT_EQ(window.presented_pixel(112 + 35, 54), face);
+    EXPECT_EQ(window.presented_pixel(112 + 35, 55), text) << "the second line, longer";
+    EXPECT_EQ(window.presented_pixel(112, 80), face);
+}
+
 }

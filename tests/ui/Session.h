@@ -39,9 +39,11 @@ public:
 
 // The form made, shown and active, as after start-up.
 struct Session {
-    explicit Session(double dpi = 96)
+    // Its windows at `scale` device pixels per window pixel.
+    explicit Session(double dpi = 96, int scale = 1)
     {
         auto made = std::make_unique<FakeFrontEnd>(log, dpi);
+        made->scale = scale;
         front_end = made.get();
         application.initialize(std::move(made));
         auto created = application.create_form(form);
