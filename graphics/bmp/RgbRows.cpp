@@ -23,7 +23,7 @@ std::uint32_t load32(std::uint8_t const* p)
 void convert_24bit_plain(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     for (std::size_t x = 0; x < count; ++x, source += 3)
-        destination[x] = Pixel(source[0]) | Pixel(source[1]) << 8 | Pixel(source[2]) << 16;
+        destination[x] = make_pixel(source[2], source[1], source[0]);
 }
 
 std::size_t convert_24bit_portable(std::uint8_t const* source, Pixel* destination, std::size_t count)
@@ -34,10 +34,10 @@ std::size_t convert_24bit_portable(std::uint8_t const* source, Pixel* destinatio
         std::uint32_t w0 = load32(source);
         std::uint32_t w1 = load32(source + 4);
         std::uint32_t w2 = load32(source + 8);
-        destination[x] = w0 & 0xFFFFFF;
-        destination[x + 1] = (w0 >> 24) | (w1 & 0xFFFF) << 8;
-        destination[x + 2] = (w1 >> 16) | (w2 & 0xFF) << 16;
-        destination[x + 3] = w2 >> 8;
+        destination[x] = pixel_from_rgb(w0);
+        destination[x + 1] = pixel_from_rgb((w0 >> 24) | (w1 & 0xFFFF) << 8);
+        destination[x + 2] = pixel_from_rgb((w1 >> 16) | (w2 & 0xFF) << 16);
+        destination[x + 3] = pixel_from_rgb(w2 >> 8);
     }
     return x;
 }
@@ -45,13 +45,13 @@ std::size_t convert_24bit_portable(std::uint8_t const* source, Pixel* destinatio
 void convert_32bit_plain(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     for (std::size_t x = 0; x < count; ++x, source += 4)
-        destination[x] = Pixel(source[0]) | Pixel(source[1]) << 8 | Pixel(source[2]) << 16;
+        destination[x] = make_pixel(source[2], source[1], source[0]);
 }
 
 std::size_t convert_32bit_portable(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     for (std::size_t x = 0; x < count; ++x)
-        destination[x] = load32(source + 4 * x) & 0xFFFFFF;
+        destination[x] = pixel_from_rgb(load32(source + 4 * x));
     return count;
 }
 
