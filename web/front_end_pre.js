@@ -348,3 +348,17 @@ var VarnholmPage = (() => {
   return { setInputCodes, create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, fontUnits, textWidth, coverage };
 })();
 
+// The page's pictures for the program (web::HeldPictures): the bytes of the file called `name`,
+// copied into the program's memory, or null for none. False when the program has no memory
+// for them: it then has none.
+Module.putPicture = (name, bytes) => {
+  if (bytes === null) {
+    ccall('varnholm_forget_picture', null, ['string'], [name]);
+    return true;
+  }
+  const at = ccall('varnholm_hold_picture', 'number', ['string', 'number'], [name, bytes.length]);
+  if (at === 0)
+    return bytes.length === 0;
+  HEAPU8.set(bytes, at); // HEAPU8 as it is after the call, which may have grown the memory
+  return true;
+};

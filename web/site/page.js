@@ -1,6 +1,6 @@
 // The page around the window: shows the client area as large as fits, loads the program and
-// its font, puts the pictures into its working folder, paces the run Play starts, and offers
-// full screen, the pace and the pictures.
+// its font, gives it the pictures, paces the run Play starts, and offers full screen, the pace
+// and the pictures.
 'use strict';
 
 (() => {
@@ -221,16 +221,6 @@
     }
   }
 
-  function putPicture(program, name, bytes) {
-    const exists = program.FS.analyzePath(name).exists;
-    if (bytes === null) {
-      if (exists)
-        program.FS.unlink(name);
-    } else {
-      program.FS.writeFile(name, bytes);
-    }
-  }
-
   // The page's side of a started program, which the program calls after each dispatch of the
   // browser's events and each time it has shown frames.
   let page = null;
@@ -247,7 +237,7 @@
       loadFont(bundle ? bytes(bundle.font) : 'url(dejavu-sans.woff2) format("woff2")'),
     ]);
     for (const name of pictureNames)
-      putPicture(program, name, defaults.get(name));
+      program.putPicture(name, defaults.get(name));
     startPage(program, defaults);
   }, () => {
     tell(['Opened as a file without its file-bundle.js, the fly-in cannot load: serve its folder with ',
@@ -324,11 +314,13 @@
       const which = row.querySelector('.which');
       const chooser = row.querySelector('input[type=file]');
       const useFile = async (file) => {
-        putPicture(program, name, new Uint8Array(await file.arrayBuffer()));
-        which.textContent = `your file "${file.name}"`;
+        if (program.putPicture(name, new Uint8Array(await file.arrayBuffer())))
+          which.textContent = `your file "${file.name}"`;
+        else
+          which.textContent = `none: your file "${file.name}" is larger than the page can hold`;
       };
       const useDefault = () => {
-        putPicture(program, name, defaults.get(name));
+        program.putPicture(name, defaults.get(name));
         which.textContent = defaults.get(name) === null ? 'the default, which this site does not have' : 'the default';
         chooser.value = '';
       };
