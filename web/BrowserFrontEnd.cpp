@@ -92,14 +92,18 @@ public:
     std::vector<gfx::PixelView> buffers() const override { return { m_view }; }
     void put(int, std::span<gfx::IntRect const> areas) override
     {
+        // Asked for once until shown: the frames put meanwhile wait for the same paint.
+        bool const asked = !m_unshown.is_empty();
         for (gfx::IntRect const& area : areas)
             m_unshown = gfx::unite(m_unshown, gfx::intersection(area, { 0, 0, m_view.width, m_view.height }));
-        if (!m_unshown.is_empty())
+        if (!asked && !m_unshown.is_empty())
             varnholm_frames_request(m_window);
     }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
     bool reads_at_put() const override { return true; }
+    // The bounds of all that was put since the last paint are put then.
+    bool shows_bounds() const override { return true; }
     void sync() override { show(); }
 
     void show()
