@@ -279,22 +279,30 @@
       channel.port2.postMessage(null);
     }
 
-    // One frame a task. At a set pace a frame waits until one period after the one before
+    // At a set pace one frame a task, which waits until one period after the one before
     // began; one that took longer is not made up for by rushing the next, as on the desktop.
+    // At the original pace, frames for a few milliseconds a task: the browser still paints
+    // the latest whole frame at each display refresh and takes the person's inputs between
+    // tasks, and a task for every frame cost the run a few hundredths of its time.
+    const slice = 4;
     channel.port1.onmessage = step;
     function step() {
       const period = pace.fps > 0 ? 1000 / pace.fps : 0;
-      const now = performance.now();
-      if (period > 0 && now < due) {
-        setTimeout(step, due - now);
+      const start = performance.now();
+      if (period > 0 && start < due) {
+        setTimeout(step, due - start);
         return;
       }
-      program._varnholm_step();
+      let stepping, next;
+      do {
+        program._varnholm_step();
+        stepping = program._varnholm_stepping();
+        // A press held during the run may have started the next one in the same step.
+        next = program._varnholm_runs() !== runs;
+      } while (period === 0 && stepping && !next && performance.now() - start < slice);
       if (period > 0)
         due = Math.max(due + period, performance.now());
-      const stepping = program._varnholm_stepping();
-      // A press held during the run may have started the next one in the same step.
-      if (!stepping || program._varnholm_runs() !== runs) {
+      if (!stepping || next) {
         endRun();
         if (stepping)
           requestAnimationFrame(() => startRun());
