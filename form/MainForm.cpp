@@ -89,15 +89,18 @@ TForm1::TForm1(ui::TApplication& application)
 void TForm1::Button1Click(ui::TButton&)
 {
     struct Run {
-        animation::ReportedLoads pictures;
+        std::optional<animation::ReportedLoads> from_folder;
         FramePacer pacer;
         std::optional<animation::PlayRun> play;
     };
-    auto run = std::make_shared<Run>(Run { reported_loads(m_pictures, application()), FramePacer(m_frame_period), {} });
+    auto run = std::make_shared<Run>(Run { {}, FramePacer(m_frame_period), {} });
+    animation::PictureSource const* pictures = m_own_pictures;
+    if (!pictures)
+        pictures = &run->from_folder.emplace(reported_loads(m_pictures, application()));
     // A frame is complete at its pause: it goes to the window during the pause, which the
     // canvas's own thread spends copying and sending it where the front end allows, and the
     // program waits for nothing.
-    run->play.emplace(canvas(), run->pictures, [this, pacer = &run->pacer] {
+    run->play.emplace(canvas(), *pictures, [this, pacer = &run->pacer] {
         canvas().end_frame_during([pacer] {
             animation::frame_pause();
             pacer->hold();

@@ -18,8 +18,15 @@ public:
     void Button1Click(ui::TButton& sender);
 
     // Where Play loads its pictures from: the working directory unless set otherwise, by
-    // --dir or by a benchmark that runs anywhere.
-    void set_pictures(animation::PictureFolder pictures) { m_pictures = std::move(pictures); }
+    // --dir or by a benchmark that runs anywhere, each failed load told on standard error;
+    // or pictures of the caller's (the page's), which tell of a failed load themselves and
+    // must outlive the form.
+    void set_pictures(animation::PictureFolder pictures)
+    {
+        m_pictures = std::move(pictures);
+        m_own_pictures = nullptr;
+    }
+    void set_pictures(animation::PictureSource const& pictures) { m_own_pictures = &pictures; }
 
     // Frames at least this far apart, start to start, for a run a person can follow; by
     // default each frame follows the one before as soon as its pause ends.
@@ -34,6 +41,7 @@ public:
 
 private:
     animation::PictureFolder m_pictures;
+    animation::PictureSource const* m_own_pictures { nullptr };
     std::optional<std::chrono::steady_clock::duration> m_frame_period;
     int m_frame_drawn { -1 };
     int m_runs { 0 };

@@ -74,7 +74,7 @@ void BufferedSurface::send_frame(bool from_elsewhere)
     }
     if (m_written.empty() && copied.is_empty())
         return;
-    std::vector<gfx::IntRect> const areas = areas_to_send(m_written);
+    std::vector<gfx::IntRect> const areas = m_sink.shows_bounds() ? bounds_to_send(m_written) : areas_to_send(m_written);
     m_written.clear();
     int index = writable_buffer();
     if (m_drawing.target().data != m_buffers[std::size_t(index)].data)

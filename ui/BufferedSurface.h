@@ -24,7 +24,8 @@ class SendingThread;
 // The drawing does not touch buffers the platform reads after the fact: a write of a pixel
 // the platform has read (an X server, on another core) costs several times a write of the
 // surface's own pixels, which stay close at hand from one frame to the next. A lone buffer
-// that each put copies from at once is drawn in directly, and nothing is copied. Only the parts the canvas wrote are copied
+// that is never read while a frame is drawn (FrameSink::reads_at_put) is drawn in directly, and
+// nothing is copied. Only the parts the canvas wrote are copied
 // and sent (see gfx::Canvas::log_writes); clears are held back, so a frame writes, and sends,
 // little more than the pixels it changes.
 //

@@ -98,9 +98,16 @@ std::vector<gfx::IntRect> areas_to_send(std::span<gfx::IntRect const> written)
 {
     if (written.size() <= max_areas)
         return disjoint_cover(written);
+    return bounds_to_send(written);
+}
+
+std::vector<gfx::IntRect> bounds_to_send(std::span<gfx::IntRect const> written)
+{
     gfx::IntRect bounds;
     for (gfx::IntRect const& area : written)
         bounds = gfx::unite(bounds, area);
+    if (bounds.is_empty())
+        return {};
     return { bounds };
 }
 

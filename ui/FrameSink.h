@@ -19,9 +19,14 @@ public:
     virtual bool has_read(int index) = 0;
     // Returns once it has.
     virtual void wait_until_read(int index) = 0;
-    // Whether a put takes its pixels as it is queued (a copy in the request), so that the
-    // buffer is never read after the fact and may be drawn in.
+    // Whether the buffer is never read while a frame is drawn in it, so that it may be drawn
+    // in: a put takes its pixels as it is queued (a copy in the request), or the platform reads
+    // them only while the program has given control back, between whole frames.
     virtual bool reads_at_put() const { return false; }
+    // Whether a put shows the bounds of its areas whatever they are (the page puts one
+    // rectangle of its image): a surface then sends just the bounds of what changed, and
+    // spares cutting them into areas.
+    virtual bool shows_bounds() const { return false; }
     // Whether the surface's sending thread may make the calls of this interface while the
     // program's thread is in a frame pause (see FrontEnd.h); if not, every frame ends on the
     // program's thread.

@@ -19,10 +19,12 @@ void varnholm_window_show(int id);
 void varnholm_window_hide(int id);
 void varnholm_window_activate(int id);
 void varnholm_window_destroy(int id);
-void varnholm_window_present(int id, std::uint8_t const* rgba, int width, int height, int left, int top);
+// The pixels are the browser's image data as they are (gfx::Pixel is its layout), in rows
+// `stride` pixels apart.
+void varnholm_window_present(int id, gfx::Pixel const* pixels, int stride, int width, int height, int left, int top);
 void varnholm_frames_create(int window, int width, int height);
 void varnholm_frames_request(int window);
-void varnholm_frames_put(int window, std::uint8_t const* rgba, int width, int height, int left, int top, int right,
+void varnholm_frames_put(int window, gfx::Pixel const* pixels, int stride, int height, int left, int top, int right,
     int bottom);
 void varnholm_font_units(int* win_ascent, int* win_descent, int* units_per_em);
 int varnholm_text_width(int pixel_size, char const* utf8);
@@ -35,23 +37,6 @@ int varnholm_screen_height();
 namespace web {
 
 namespace {
-
-// RGBA bytes of `area` of `pixels`, for a browser's image data as big as `pixels`.
-void to_rgba(gfx::PixelView pixels, gfx::IntRect area, std::vector<std::uint8_t>& rgba)
-{
-    rgba.resize(std::size_t(pixels.width) * std::size_t(pixels.height) * 4);
-    for (int y = area.top; y < area.bottom; ++y) {
-        gfx::Pixel const* row = pixels.row(y);
-        std::uint8_t* out = rgba.data() + (std::size_t(y) * std::size_t(pixels.width) + std::size_t(area.left)) * 4;
-        for (int x = area.left; x < area.right; ++x) {
-            gfx::Pixel p = row[x];
-            *out++ = gfx::pixel_red(p);
-            *out++ = gfx::pixel_green(p);
-            *out++ = gfx::pixel_blue(p);
-            *out++ = 255;
-        }
-    }
-}
 
 class PageWindow final : public ui::NativeWindow {
 public:
@@ -75,21 +60,20 @@ public:
     void move_to(int, int) override { }
     void present(gfx::PixelView pixels, int left, int top) override
     {
-        to_rgba(pixels, { 0, 0, pixels.width, pixels.height }, m_rgba);
-        varnholm_window_present(m_id, m_rgba.data(), pixels.width, pixels.height, left, top);
+        varnholm_window_present(m_id, pixels.data, int(pixels.stride), pixels.width, pixels.height, left, top);
     }
 
 private:
     BrowserFrontEnd& m_front_end;
     int m_id;
-    std::vector<std::uint8_t> m_rgba;
 };
 
 }
 
-// One image in the program's memory. The browser reads it only between two tasks, when the
-// page asks it to paint or a dispatch ends (`sync`); no step or dispatch returns with a frame
-// half drawn, so every put is read whole and no write ever has to wait for a read.
+// One image in the program's memory, which the browser reads as its image data. It reads it
+// only between two tasks, when the page asks it to paint or a dispatch ends (`sync`); no step
+// or dispatch returns with a frame half drawn, so every put is read whole, no write ever has
+// to wait for a read, and the canvas draws the frames right here (reads_at_put).
 class CanvasFrames final : public ui::FrameImages {
 public:
     CanvasFrames(BrowserFrontEnd& front_end, int window, ui::Size size)
@@ -108,13 +92,18 @@ public:
     std::vector<gfx::PixelView> buffers() const override { return { m_view }; }
     void put(int, std::span<gfx::IntRect const> areas) override
     {
+        // Asked for once until shown: the frames put meanwhile wait for the same paint.
+        bool const asked = !m_unshown.is_empty();
         for (gfx::IntRect const& area : areas)
             m_unshown = gfx::unite(m_unshown, gfx::intersection(area, { 0, 0, m_view.width, m_view.height }));
-        if (!m_unshown.is_empty())
+        if (!asked && !m_unshown.is_empty())
             varnholm_frames_request(m_window);
     }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
+    bool reads_at_put() const override { return true; }
+    // The bounds of all that was put since the last paint are put then.
+    bool shows_bounds() const override { return true; }
     void sync() override { show(); }
 
     void show()
@@ -122,8 +111,7 @@ public:
         if (m_unshown.is_empty())
             return;
         gfx::IntRect area = std::exchange(m_unshown, {});
-        to_rgba(m_view, area, m_rgba);
-        varnholm_frames_put(m_window, m_rgba.data(), m_view.width, m_view.height, area.left, area.top, area.right,
+        varnholm_frames_put(m_window, m_view.data, int(m_view.stride), m_view.height, area.left, area.top, area.right,
             area.bottom);
     }
 
@@ -133,7 +121,6 @@ private:
     gfx::PixelBuffer m_pixels;
     gfx::PixelView m_view;
     gfx::IntRect m_unshown; // the bounds of what was put and not shown yet
-    std::vector<std::uint8_t> m_rgba;
 };
 
 namespace {

@@ -15,13 +15,13 @@ mergeInto(LibraryManager.library, {
   varnholm_window_hide: function (id) { VarnholmPage.hide(id); },
   varnholm_window_activate: function (id) { VarnholmPage.activate(id); },
   varnholm_window_destroy: function (id) { VarnholmPage.destroy(id); },
-  varnholm_window_present: function (id, rgba, width, height, left, top) {
-    VarnholmPage.present(id, rgba, width, height, left, top);
+  varnholm_window_present: function (id, pixels, stride, width, height, left, top) {
+    VarnholmPage.present(id, pixels, stride, width, height, left, top);
   },
   varnholm_frames_create: function (id, width, height) { VarnholmPage.createFrames(id, width, height); },
   varnholm_frames_request: function (id) { VarnholmPage.requestFrames(id); },
-  varnholm_frames_put: function (id, rgba, width, height, left, top, right, bottom) {
-    VarnholmPage.putFrames(id, rgba, width, height, left, top, right, bottom);
+  varnholm_frames_put: function (id, pixels, stride, height, left, top, right, bottom) {
+    VarnholmPage.putFrames(id, pixels, stride, height, left, top, right, bottom);
   },
   varnholm_font_units: function (ascent, descent, unitsPerEm) {
     const u = VarnholmPage.fontUnits();

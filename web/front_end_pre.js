@@ -257,20 +257,19 @@ var VarnholmPage = (() => {
     }
   }
 
-  function putRgba(canvas, rgba, width, height, left, top, dirty) {
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    const image = new ImageData(pixels, width, height);
-    const context = canvas.getContext('2d', { alpha: false });
-    if (dirty)
-      context.putImageData(image, left, top, dirty[0], dirty[1], dirty[2], dirty[3]);
-    else
-      context.putImageData(image, left, top);
+  // The program's pixels are image data as they lie in its memory, rows `stride` pixels
+  // apart: an image `stride` pixels wide, of which the part in `dirty` is put at (left, top)
+  // and on. Nothing is copied before the put.
+  function putPixels(canvas, pixels, stride, height, left, top, dirty) {
+    const data = new Uint8ClampedArray(HEAPU8.buffer, pixels, stride * height * 4);
+    canvas.getContext('2d', { alpha: false })
+      .putImageData(new ImageData(data, stride, height), left, top, dirty[0], dirty[1], dirty[2], dirty[3]);
   }
 
-  function present(id, rgba, width, height, left, top) {
+  function present(id, pixels, stride, width, height, left, top) {
     const w = windows.get(id);
     if (w && w.canvas)
-      putRgba(w.canvas, rgba, width, height, left, top, null);
+      putPixels(w.canvas, pixels, stride, height, left, top, [0, 0, width, height]);
   }
 
   // The form's drawing: the page's frame canvas, shown at the next display refresh.
@@ -294,11 +293,11 @@ var VarnholmPage = (() => {
       Module._varnholm_present_frames();
     });
   }
-  function putFrames(id, rgba, width, height, left, top, right, bottom) {
+  function putFrames(id, pixels, stride, height, left, top, right, bottom) {
     const w = windows.get(id);
     if (!w || !w.frames)
       return;
-    putRgba(w.frames, rgba, width, height, 0, 0, [left, top, right - left, bottom - top]);
+    putPixels(w.frames, pixels, stride, height, 0, 0, [left, top, right - left, bottom - top]);
     if (Module.onFramesShown)
       Module.onFramesShown(w.frames);
   }
@@ -348,3 +347,18 @@ var VarnholmPage = (() => {
 
   return { setInputCodes, create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, fontUnits, textWidth, coverage };
 })();
+
+// The page's pictures for the program (web::HeldPictures): the bytes of the file called `name`,
+// copied into the program's memory, or null for none. False when the program has no memory
+// for them: it then has none.
+Module.putPicture = (name, bytes) => {
+  if (bytes === null) {
+    ccall('varnholm_forget_picture', null, ['string'], [name]);
+    return true;
+  }
+  const at = ccall('varnholm_hold_picture', 'number', ['string', 'number'], [name, bytes.length]);
+  if (at === 0)
+    return bytes.length === 0;
+  HEAPU8.set(bytes, at); // HEAPU8 as it is after the call, which may have grown the memory
+  return true;
+};

@@ -1,14 +1,18 @@
 // The page's program: the desktop's form on the page's windows. The page's script starts it,
 // feeds it the browser's events and calls `varnholm_step` once a task while a run plays.
 #include "BrowserFrontEnd.h"
+#include "HeldPictures.h"
 
 #include <form/MainForm.h>
 #include <ui/TApplication.h>
 
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -24,6 +28,16 @@ ui::TApplication& application()
 }
 
 web::BrowserFrontEnd* front_end = nullptr;
+
+// The pictures Play loads, as the page gives them; a failed load is told on the console, as
+// the desktop tells it on standard error.
+web::HeldPictures& pictures()
+{
+    static web::HeldPictures pictures([](std::string const& reason) {
+        std::fprintf(stderr, "%s: %s\n", application().executable_name().c_str(), reason.c_str());
+    });
+    return pictures;
+}
 
 }
 
@@ -48,8 +62,23 @@ EMSCRIPTEN_KEEPALIVE int varnholm_start()
         std::fprintf(stderr, "varnholm: %s\n", created.error().message.c_str());
         return 0;
     }
+    Form1->set_pictures(pictures());
     Form1->show();
     return 1;
+}
+
+// Room in the program's memory for the `size` bytes of the picture file called `name`, which
+// the page writes there before the next run; null when there is no memory for them (or no
+// bytes). See web::HeldPictures.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* varnholm_hold_picture(char const* name, int size)
+{
+    return size < 0 ? nullptr : pictures().hold(name, std::size_t(size));
+}
+
+// The page has no picture called `name`: a run that loads it fails as on a missing file.
+EMSCRIPTEN_KEEPALIVE void varnholm_forget_picture(char const* name)
+{
+    pictures().forget(name);
 }
 
 // An input for window `id`: a key (Key, pressed, code, repeat), the pointer (Kind, x, y), the

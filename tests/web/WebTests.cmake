@@ -49,6 +49,12 @@ add_executable(animation_wasm_tests
 target_link_libraries(animation_wasm_tests PRIVATE varnholm_animation)
 varnholm_node_test(animation_wasm_tests)
 
+# The page's own code that runs without a browser: the pictures it holds.
+add_executable(page_wasm_tests web/HeldPicturesTests.cpp ${PROJECT_SOURCE_DIR}/web/HeldPictures.cpp)
+target_include_directories(page_wasm_tests PRIVATE ${PROJECT_SOURCE_DIR}/web)
+target_link_libraries(page_wasm_tests PRIVATE varnholm_animation)
+varnholm_node_test(page_wasm_tests)
+
 # The page in a headless browser, its frames compared with the default build's renderer. Each
 # group of tests is a test of its own, with a browser of its own.
 find_program(VARNHOLM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)

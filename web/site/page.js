@@ -1,6 +1,6 @@
 // The page around the window: shows the client area as large as fits, loads the program and
-// its font, puts the pictures into its working folder, paces the run Play starts, and offers
-// full screen, the pace and the pictures.
+// its font, gives it the pictures, paces the run Play starts, and offers full screen, the pace
+// and the pictures.
 'use strict';
 
 (() => {
@@ -221,16 +221,6 @@
     }
   }
 
-  function putPicture(program, name, bytes) {
-    const exists = program.FS.analyzePath(name).exists;
-    if (bytes === null) {
-      if (exists)
-        program.FS.unlink(name);
-    } else {
-      program.FS.writeFile(name, bytes);
-    }
-  }
-
   // The page's side of a started program, which the program calls after each dispatch of the
   // browser's events and each time it has shown frames.
   let page = null;
@@ -247,7 +237,7 @@
       loadFont(bundle ? bytes(bundle.font) : 'url(dejavu-sans.woff2) format("woff2")'),
     ]);
     for (const name of pictureNames)
-      putPicture(program, name, defaults.get(name));
+      program.putPicture(name, defaults.get(name));
     startPage(program, defaults);
   }, () => {
     tell(['Opened as a file without its file-bundle.js, the fly-in cannot load: serve its folder with ',
@@ -289,22 +279,30 @@
       channel.port2.postMessage(null);
     }
 
-    // One frame a task. At a set pace a frame waits until one period after the one before
+    // At a set pace one frame a task, which waits until one period after the one before
     // began; one that took longer is not made up for by rushing the next, as on the desktop.
+    // At the original pace, frames for a few milliseconds a task: the browser still paints
+    // the latest whole frame at each display refresh and takes the person's inputs between
+    // tasks, and a task for every frame cost the run a few hundredths of its time.
+    const slice = 4;
     channel.port1.onmessage = step;
     function step() {
       const period = pace.fps > 0 ? 1000 / pace.fps : 0;
-      const now = performance.now();
-      if (period > 0 && now < due) {
-        setTimeout(step, due - now);
+      const start = performance.now();
+      if (period > 0 && start < due) {
+        setTimeout(step, due - start);
         return;
       }
-      program._varnholm_step();
+      let stepping, next;
+      do {
+        program._varnholm_step();
+        stepping = program._varnholm_stepping();
+        // A press held during the run may have started the next one in the same step.
+        next = program._varnholm_runs() !== runs;
+      } while (period === 0 && stepping && !next && performance.now() - start < slice);
       if (period > 0)
         due = Math.max(due + period, performance.now());
-      const stepping = program._varnholm_stepping();
-      // A press held during the run may have started the next one in the same step.
-      if (!stepping || program._varnholm_runs() !== runs) {
+      if (!stepping || next) {
         endRun();
         if (stepping)
           requestAnimationFrame(() => startRun());
@@ -324,11 +322,13 @@
       const which = row.querySelector('.which');
       const chooser = row.querySelector('input[type=file]');
       const useFile = async (file) => {
-        putPicture(program, name, new Uint8Array(await file.arrayBuffer()));
-        which.textContent = `your file "${file.name}"`;
+        if (program.putPicture(name, new Uint8Array(await file.arrayBuffer())))
+          which.textContent = `your file "${file.name}"`;
+        else
+          which.textContent = `none: your file "${file.name}" is larger than the page can hold`;
       };
       const useDefault = () => {
-        putPicture(program, name, defaults.get(name));
+        program.putPicture(name, defaults.get(name));
         which.textContent = defaults.get(name) === null ? 'the default, which this site does not have' : 'the default';
         chooser.value = '';
       };
