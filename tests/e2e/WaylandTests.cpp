@@ -178,12 +178,18 @@ public:
     }
 
     // The button at its place shows the focused default button, each of its window pixels a
-    // uniform `scale` x `scale` block.
-    ::testing::AssertionResult shows_focused_play_button(SwayWindow const& window, int scale)
+    // uniform `scale` x `scale` block. The window is looked up again each time, as the
+    // compositor may still move a window it has just mapped (a floating one to the middle);
+    // `window` is then where it settled.
+    ::testing::AssertionResult shows_focused_play_button(SwayWindow& window, int scale)
     {
         std::string problem;
         poll_until(
             [&] {
+                auto now = find_window(window.title);
+                if (!now)
+                    return false;
+                window = *now;
                 auto shown = capture(window, { button_left, button_top, button_width, button_height });
                 if (!shown)
                     return false;
