@@ -105,6 +105,17 @@ public:
         return std::nullopt;
     }
 
+    // Where the window is now: the compositor may still move a window it has just mapped (a
+    // floating one to the middle, again when its first buffers change its size), and a slow
+    // program's window moves later. False if it is gone.
+    bool refresh(SwayWindow& window)
+    {
+        auto now = find_window(window.title);
+        if (now)
+            window = *now;
+        return bool(now);
+    }
+
     std::optional<SwayWindow> wait_for_window(std::string const& title, std::chrono::milliseconds timeout = start_timeout)
     {
         std::optional<SwayWindow> window;
@@ -137,8 +148,8 @@ public:
     }
 
     // The client area becomes `expected` in window pixels, each shown as `scale` x `scale`
-    // device pixels, outside the button.
-    ::testing::AssertionResult client_area_becomes(SwayWindow const& window, gfx::PixelBuffer const& expected, int scale,
+    // device pixels, outside the button; `window` is then where it is.
+    ::testing::AssertionResult client_area_becomes(SwayWindow& window, gfx::PixelBuffer const& expected, int scale,
         std::string const& name, std::chrono::milliseconds timeout)
     {
         Area const button { button_left * scale, button_top * scale, button_width * scale, button_height * scale };
@@ -148,6 +159,8 @@ public:
         bool equal = poll_until(
             [&] {
                 std::string problem;
+                if (!refresh(window))
+                    return false;
                 shown = m_sway->screenshot({ window.left, window.top, window.width, window.height }, problem);
                 if (!shown || shown->width() != window.width * scale || shown->height() != window.height * scale)
                     return false;
@@ -178,18 +191,14 @@ public:
     }
 
     // The button at its place shows the focused default button, each of its window pixels a
-    // uniform `scale` x `scale` block. The window is looked up again each time, as the
-    // compositor may still move a window it has just mapped (a floating one to the middle);
-    // `window` is then where it settled.
+    // uniform `scale` x `scale` block; `window` is then where it is.
     ::testing::AssertionResult shows_focused_play_button(SwayWindow& window, int scale)
     {
         std::string problem;
         poll_until(
             [&] {
-                auto now = find_window(window.title);
-                if (!now)
+                if (!refresh(window))
                     return false;
-                window = *now;
                 auto shown = capture(window, { button_left, button_top, button_width, button_height });
                 if (!shown)
                     return false;
@@ -313,6 +322,8 @@ void a_missing_picture_opens_the_box_and_enter_closes_it(WaylandSession& s)
     EXPECT_TRUE(box->focused);
     bool red = poll_until(
         [&] {
+            if (!s.refresh(*box))
+                return false;
             auto shown = s.capture(*box, { 0, 0, box->width, box->height });
             long count = 0;
             for (int y = 0; shown && y < shown->height(); ++y)
