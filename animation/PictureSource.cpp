@@ -6,8 +6,9 @@
 
 namespace animation {
 
-PictureFolder::PictureFolder(std::filesystem::path folder)
+PictureFolder::PictureFolder(std::filesystem::path folder, gfx::TBitmap::Decoding decoding)
     : m_folder(std::move(folder))
+    , m_decoding(decoding)
 {
 }
 
@@ -28,7 +29,7 @@ std::string PictureFolder::full_path_of(std::string_view file_name) const
 
 void PictureFolder::load(gfx::TBitmap& picture, std::string_view file_name) const
 {
-    picture.load_from_file(path_of(file_name));
+    picture.load_from_file(path_of(file_name), m_decoding);
 }
 
 ReportedLoads::ReportedLoads(PictureFolder const& folder, Report report)

@@ -21,12 +21,14 @@ public:
 
 // Picture files in a folder. The program's own is ".", which opens the bare name, so that it
 // resolves against the working directory and an error names the file exactly as the
-// program does.
+// program does. `decoding` is when the pictures it loads are decoded: a surface that draws
+// pictures straight from their files' rows wants them kept as stored (see TBitmap).
 class PictureFolder final : public PictureSource {
 public:
-    explicit PictureFolder(std::filesystem::path folder = ".");
+    explicit PictureFolder(std::filesystem::path folder = ".", gfx::TBitmap::Decoding decoding = gfx::TBitmap::Decoding::AtLoad);
 
     std::filesystem::path const& folder() const { return m_folder; }
+    gfx::TBitmap::Decoding decoding() const { return m_decoding; }
 
     // The name the file is opened by.
     std::string path_of(std::string_view file_name) const;
@@ -38,6 +40,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    gfx::TBitmap::Decoding m_decoding;
 };
 
 // A folder's pictures, with each failed load told to `report` before the error goes on

@@ -1,17 +1,19 @@
 // The headless run against what it cannot go below, and a frame's drawing without its load.
-// BM_whole_run_to_floor is the figure to watch: the whole run and its lower bound taken in
-// turns, as a ratio; the absolute times move with the machine's load.
+// BM_whole_run_to_strict_floor is the figure to watch: the whole run and its lower bound taken
+// in turns, as a ratio; the absolute times move with the machine's load.
 
 #include "DefaultPictures.h"
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/FrameCanvasSurface.h>
 #include <animation/PictureSource.h>
 #include <animation/PlayRun.h>
 #include <animation/RecordingSurface.h>
 #include <graphics/Bitmap.h>
 #include <graphics/Canvas.h>
 #include <graphics/Error.h>
+#include <graphics/FrameCanvas.h>
 
 #include <benchmark/benchmark.h>
 
@@ -62,11 +64,15 @@ struct FloorPicture {
     std::size_t pixels { 0 };
 };
 
+// How much of the file a lower bound looks at: its bytes only as the kernel copies them in,
+// the strict floor, or each of them loaded once more.
+enum class FloorReads { Copied, Loaded };
+
 // What the run has to do and no more: per frame, open and read the frame's picture file as
-// the loader does and close it, load each of its bytes once, write each of its decoded pixels
-// once, and store as many pixels as differ from the frame before. The counts come from the
-// run itself, drawn once beforehand; frame 0 is counted against frame 700, which a run that
-// follows another starts from.
+// the loader does and close it, load each of its bytes once (with FloorReads::Loaded), write
+// each of its decoded pixels once, and store as many pixels as differ from the frame before.
+// The counts come from the run itself, drawn once beforehand; frame 0 is counted against
+// frame 700, which a run that follows another starts from.
 class TrueFloor {
 public:
     // Throws BitmapError when a picture cannot be loaded.
@@ -82,12 +88,13 @@ public:
         count_changes();
     }
 
-    void run()
+    void run(FloorReads reads = FloorReads::Loaded)
     {
         for (int n = 0; n < animation::frame_count; ++n) {
             FloorPicture const& picture = n < animation::opening_frame_count ? m_statue : m_model_view;
             std::span<std::uint8_t const> bytes = read_file(picture.path);
-            benchmark::DoNotOptimize(read_bytes(bytes));
+            if (reads == FloorReads::Loaded)
+                benchmark::DoNotOptimize(read_bytes(bytes));
             fill(m_decoded.data(), picture.pixels, gfx::Pixel(n));
             benchmark::ClobberMemory();
             fill(m_frame.data(), m_changed[std::size_t(n)], gfx::Pixel(n));
@@ -184,21 +191,36 @@ TrueFloor* true_floor(benchmark::State& state)
     return floor.get();
 }
 
+// Argument 0: the strict floor; 1: the files' bytes loaded once more.
 void BM_true_floor(benchmark::State& state)
 {
     TrueFloor* floor = true_floor(state);
     if (!floor)
         return;
     for (auto _ : state)
-        floor->run();
+        floor->run(state.range(0) == 0 ? FloorReads::Copied : FloorReads::Loaded);
     state.counters["changed_pixels"] = double(floor->changed_pixels());
     state.counters["file_bytes"] = double(floor->file_bytes());
 }
-BENCHMARK(BM_true_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_true_floor)->ArgName("bytes_loaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A drawing surface over a canvas of its own, as the renderer draws headless: clears held
-// back, and the canvas flushed as each frame is done.
+// The pictures as the headless renderer loads them: kept as their files store them, to be
+// drawn from there.
+animation::PictureFolder const kept_assets(VARNHOLM_ASSETS_DIR, gfx::TBitmap::Decoding::WhenDrawn);
+
+// A drawing surface over a canvas of its own, as varnholm-render draws headless: a frame at
+// a time, each finished where its pause would be.
 struct HeadlessSurface {
+    gfx::PixelBuffer buffer { width, height };
+    gfx::FrameCanvas canvas { buffer.view() };
+    animation::FrameCanvasSurface surface { canvas };
+
+    void play() { animation::play(surface, kept_assets, [&] { canvas.finish_frame(); }); }
+};
+
+// The same over the canvas the window draws with: clears held back, the canvas flushed as
+// each frame is done, pictures decoded as they are loaded.
+struct CanvasSurface {
     gfx::PixelBuffer buffer { width, height };
     gfx::Canvas canvas { buffer.view(), gfx::Canvas::FillMode::HoldBackClears };
     animation::CanvasSurface surface { canvas };
@@ -206,23 +228,38 @@ struct HeadlessSurface {
     void play() { animation::play(surface, assets, [&] { canvas.flush(); }); }
 };
 
-// The whole run as a press of Play draws it, pictures decoded every frame, each frame
-// finished where the pause would be, without the pauses.
+// The whole run as a press of Play draws it, pictures loaded every frame, without the pauses.
+// `pixels_written` is how many the frames wrote, against the floor's `changed_pixels` and the
+// pictures' decoded pixels.
 void BM_whole_run(benchmark::State& state)
 {
     if (!have_assets(state))
         return;
     HeadlessSurface target;
+    std::int64_t const before = target.canvas.pixels_written();
+    for (auto _ : state) {
+        target.play();
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels_written"] = double(target.canvas.pixels_written() - before) / double(state.iterations());
+}
+BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
+
+void BM_whole_run_on_canvas(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    CanvasSurface target;
     for (auto _ : state) {
         target.play();
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whole_run_on_canvas)->Unit(benchmark::kMillisecond);
 
 // The whole run and its lower bound in turns, so that both see the same load; "to_floor" is
 // the run's time over the floor's.
-void BM_whole_run_to_floor(benchmark::State& state)
+void whole_run_to_floor(benchmark::State& state, FloorReads reads)
 {
     TrueFloor* floor = true_floor(state);
     if (!floor)
@@ -235,7 +272,7 @@ void BM_whole_run_to_floor(benchmark::State& state)
         target.play();
         benchmark::ClobberMemory();
         auto middle = Clock::now();
-        floor->run();
+        floor->run(reads);
         run += middle - start;
         bound += Clock::now() - middle;
     }
@@ -243,6 +280,19 @@ void BM_whole_run_to_floor(benchmark::State& state)
     state.counters["run_ms"] = ms(run);
     state.counters["floor_ms"] = ms(bound);
     state.counters["to_floor"] = double(run.count()) / double(bound.count());
+}
+
+// Against the strict floor: the files' bytes only as the kernel copies them in.
+void BM_whole_run_to_strict_floor(benchmark::State& state)
+{
+    whole_run_to_floor(state, FloorReads::Copied);
+}
+BENCHMARK(BM_whole_run_to_strict_floor)->Unit(benchmark::kMillisecond);
+
+// Against a floor that also loads every byte of the files once.
+void BM_whole_run_to_floor(benchmark::State& state)
+{
+    whole_run_to_floor(state, FloorReads::Loaded);
 }
 BENCHMARK(BM_whole_run_to_floor)->Unit(benchmark::kMillisecond);
 

@@ -17,12 +17,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
 #include <streambuf>
+#include <sched.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/resource.h>
@@ -219,11 +222,8 @@ void BM_webp_whole_frames(benchmark::State& state)
     std::vector<int> const numbers = every_frame();
     std::int64_t total = 0;
     movie::PipelineStages stages;
-    stages.make_encoder = [] {
-        return [encoder = movie::WebpFrameEncoder::for_worker()](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& out) {
-            encoder(frame, nullptr, out);
-        };
-    };
+    stages.parts = movie::FrameParts::Whole;
+    stages.make_encoder = movie::WebpFrameEncoder::for_worker;
     stages.consume = [&](movie::EncodedFrame& frame) {
         total += std::int64_t(frame.bytes.size());
     };
@@ -252,7 +252,9 @@ int encode_the_run(Encoding encoding)
     std::vector<int> const numbers = every_frame();
     movie::PipelineStages stages;
     if (encoding == Encoding::FreshEncoders)
-        stages.make_encoder = [] { return movie::Encoder(movie::encode_webp_frame); };
+        stages.make_encoder = [] {
+            return [](movie::FramePart& part, movie::EncodedFrame& out) { movie::WebpFrameEncoder().encode(part, out); };
+        };
     else
         stages.make_encoder = movie::WebpFrameEncoder::for_worker;
     stages.consume = [](movie::EncodedFrame&) {};
@@ -293,6 +295,74 @@ void BM_webp_encode(benchmark::State& state)
 }
 BENCHMARK(BM_webp_encode)->ArgName("encoding")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+constexpr std::string_view movie_to_option = "--movie-to=";
+
+// `varnholm-render movie` into `path` in this process, set up as the tool sets itself up; for
+// BM_movie_peak_memory, which starts a process for each.
+int write_the_movie(std::string const& path)
+{
+    movie::keep_freed_blocks();
+    std::ostringstream out, err;
+    std::vector<std::string> const args { "movie", path, "--dir", VARNHOLM_ASSETS_DIR };
+    return render::run_tool(args, out, err);
+}
+
+// The whole lossless movie in a process of its own on the first `processors` of this one's
+// (0: all of them): `peak_MB` is the most memory it held at once, which must stay within
+// about 150 MB however many processors there are, and `seconds` how long it took.
+void BM_movie_peak_memory(benchmark::State& state)
+{
+    if (!have_assets(state))
+        return;
+    cpu_set_t all;
+    if (::sched_getaffinity(0, sizeof all, &all) != 0) {
+        state.SkipWithError("cannot read the affinity mask");
+        return;
+    }
+    cpu_set_t some = all;
+    if (int wanted = int(state.range(0)); wanted > 0) {
+        if (CPU_COUNT(&all) < wanted) {
+            state.SkipWithError("fewer processors than that here");
+            return;
+        }
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; taken < wanted; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+    }
+    test_support::TempDir dir;
+    std::string mode = std::string(movie_to_option) + (dir.path() / "fly-in.webp").string();
+    char* argv[] { const_cast<char*>("movie_bench"), mode.data(), nullptr };
+    double peak_kb = 0, seconds = 0;
+    for (auto _ : state) {
+        // The child takes the mask it is started with.
+        ::sched_setaffinity(0, sizeof some, &some);
+        auto start = std::chrono::steady_clock::now();
+        pid_t child = -1;
+        int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ);
+        ::sched_setaffinity(0, sizeof all, &all);
+        if (spawned != 0) {
+            state.SkipWithError("cannot start a process");
+            return;
+        }
+        int status = 0;
+        rusage usage {};
+        ::wait4(child, &status, 0, &usage);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the movie failed");
+            return;
+        }
+        peak_kb = std::max(peak_kb, double(usage.ru_maxrss));
+    }
+    state.counters["processors"] = CPU_COUNT(&some);
+    state.counters["peak_MB"] = peak_kb / 1024;
+    state.counters["seconds"] = benchmark::Counter(seconds, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_movie_peak_memory)->ArgName("processors")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 }
 
 int main(int argc, char** argv)
@@ -300,6 +370,8 @@ int main(int argc, char** argv)
     constexpr std::string_view encode_the_run_option = "--encode-the-run=";
     if (argc == 2 && std::string_view(argv[1]).starts_with(encode_the_run_option))
         return encode_the_run(Encoding(std::atoi(argv[1] + encode_the_run_option.size())));
+    if (argc == 2 && std::string_view(argv[1]).starts_with(movie_to_option))
+        return write_the_movie(std::string(argv[1] + movie_to_option.size()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -5,11 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace gfx {
+
+namespace bmp {
+class StoredRows;
+}
 
 // How a loaded BMP file stored its pixels; kept for tools that describe a file. Rgb is
 // BI_RGB, no compression.
@@ -30,16 +35,23 @@ using PixelStorage = std::vector<Pixel, detail::UninitializedAllocator<Pixel>>;
 
 // A bitmap picture: an opaque image held top-down in canvas pixels, loaded from a
 // Windows BMP file. A default-constructed picture, or one loaded from a 0-byte file, is
-// empty and draws nothing.
+// empty and draws nothing. Copies share the pixels, which never change.
 class TBitmap {
 public:
+    // When a loaded picture's pixels are decoded: at once, or, for uncompressed 8-, 24- and
+    // 32-bit pictures, only as they are drawn, straight from the file's bytes, which the
+    // picture then keeps; other formats are decoded at once all the same. A load fails with the
+    // same error either way: nothing that decoding those rows meets can fail, and the memory
+    // of the decoded picture is set aside at the load.
+    enum class Decoding { AtLoad, WhenDrawn };
+
     TBitmap() = default;
 
     // Opens `file_name` read-only, exactly as given (a relative name resolves against the
     // working directory), reads as much of it as the picture needs, closes it and decodes
     // it. A 0-byte file gives an empty picture. Throws BitmapError; on failure the picture
     // keeps what it held before.
-    void load_from_file(std::string const& file_name);
+    void load_from_file(std::string const& file_name, Decoding = Decoding::AtLoad);
 
     // Decodes the bytes of a whole BMP file; no bytes give an empty picture. Throws
     // BitmapError.
@@ -53,17 +65,33 @@ public:
     int height() const { return m_height; }
     BmpFormat const& format() const { return m_format; }
 
-    Pixel const* row(int y) const { return m_pixels.data() + std::size_t(y) * std::size_t(m_width); }
+    // The decoded pixels. A picture whose decoding waits is decoded by the first of these
+    // calls, once, whichever thread makes it.
+    Pixel const* row(int y) const { return decoded() + std::size_t(y) * std::size_t(m_width); }
     Pixel pixel(int x, int y) const { return row(y)[x]; }
-    std::span<Pixel const> pixels() const { return m_pixels; }
+    std::span<Pixel const> pixels() const;
+
+    // What a renderer draws with: where decoding waits, these decode only the pixels asked
+    // for, and the rest of the picture never. `count` pixels from column x on of `rows` rows
+    // from row y down, all inside the picture, into rows `stride` pixels apart.
+    void copy_rows(int y, int rows, int x, std::size_t count, Pixel* out, std::ptrdiff_t stride) const;
+    // out[k] is the pixel of row y in column columns[k], each inside the picture.
+    void sample_row(int y, std::int32_t const* columns, std::size_t count, Pixel* out) const;
+
+    // Whether the pixels are still only the file's bytes, kept for drawing.
+    bool keeps_stored_rows() const;
 
 private:
     friend class BmpDecoder;
+    struct Storage;
+
+    static TBitmap assemble(int width, int height, BmpFormat const&, PixelStorage pixels, std::unique_ptr<bmp::StoredRows const> stored);
+    Pixel const* decoded() const;
 
     int m_width { 0 };
     int m_height { 0 };
     BmpFormat m_format;
-    PixelStorage m_pixels;
+    std::shared_ptr<Storage const> m_storage;
 };
 
 }

@@ -163,8 +163,10 @@ Outcome outcome_of(std::function<TBitmap()> const& load)
     }
 }
 
-// The file loader fetches the headers, the colour table and the pixel data each on its own;
-// whatever the layout, it must give what decoding the whole file in memory gives.
+// The file loader reads a small file whole and a larger one in parts, the headers and the
+// colour table, then the pixel data on its own; whatever the layout, both must give what
+// decoding the whole file in memory gives. Each case is loaded as it is and with a megabyte
+// more after it, which makes it a larger file.
 TEST(BmpFile, LoadingAFileGivesWhatDecodingItsBytesGives)
 {
     std::vector<std::uint32_t> colors16;
@@ -205,15 +207,19 @@ TEST(BmpFile, LoadingAFileGivesWhatDecodingItsBytesGives)
         cases.emplace_back(c.name, c.bytes);
 
     TempDir dir;
-    for (auto const& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        std::string file = dir.write("case.bmp", bytes);
-        Outcome loaded = outcome_of([&] {
-            TBitmap picture;
-            picture.load_from_file(file);
-            return picture;
-        });
-        EXPECT_EQ(loaded, outcome_of([&] { return TBitmap::decode(bytes); }));
+    for (auto const& [name, small] : cases) {
+        Bytes large = small;
+        large.resize(small.size() + (std::size_t(1) << 20), 0xAB);
+        for (Bytes const* bytes : std::initializer_list<Bytes const*> { &small, &large }) {
+            SCOPED_TRACE(name + (bytes == &large ? ", in a larger file" : ""));
+            std::string file = dir.write("case.bmp", *bytes);
+            Outcome loaded = outcome_of([&] {
+                TBitmap picture;
+                picture.load_from_file(file);
+                return picture;
+            });
+            EXPECT_EQ(loaded, outcome_of([&] { return TBitmap::decode(*bytes); }));
+        }
     }
 }
 

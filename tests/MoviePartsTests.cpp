@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sched.h>
 #include <stdexcept>
 #include <thread>
@@ -66,6 +68,47 @@ TEST(BoxFilter, EachPixelIsTheMeanOfTheAreaItCovers)
         for (int i = 0; i < c.width; ++i) {
             EXPECT_EQ(row.pixel(i, 0), c.expected[std::size_t(i)]) << "x = " << i;
             EXPECT_EQ(column.pixel(0, i), c.expected[std::size_t(i)]) << "y = " << i;
+        }
+    }
+}
+
+// A movie's picture is shrunk again only where its frame changed: the outputs a change of
+// the source reaches are those `affected` names, and filtering them alone gives them as
+// filtering all does.
+TEST(BoxFilter, AChangeReachesTheOutputsItNamesAndNoOthers)
+{
+    std::uint32_t seed = 99;
+    auto noise = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    struct Case {
+        int source_width, source_height, width, height;
+    };
+    for (Case c : { Case { 10, 7, 4, 3 }, Case { 9, 9, 9, 9 }, Case { 16, 12, 5, 7 }, Case { 7, 5, 1, 1 } }) {
+        SCOPED_TRACE(std::to_string(c.source_width) + " x " + std::to_string(c.source_height) + " to " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        movie::BoxFilter filter(c.source_width, c.source_height, c.width, c.height);
+        gfx::PixelBuffer source(c.source_width, c.source_height);
+        for (int y = 0; y < c.source_height; ++y)
+            for (int x = 0; x < c.source_width; ++x)
+                source.view().row(y)[x] = noise();
+        gfx::PixelBuffer before(c.width, c.height);
+        filter.apply(source, before);
+        for (gfx::IntRect change : { gfx::IntRect { 0, 0, 1, 1 }, gfx::IntRect { 3, 2, 5, 4 }, gfx::IntRect { c.source_width - 1, c.source_height - 2, c.source_width, c.source_height }, gfx::IntRect { 2, 0, 3, c.source_height } }) {
+            SCOPED_TRACE(testing::Message() << "change " << change.left << "," << change.top << " - " << change.right << "," << change.bottom);
+            gfx::PixelBuffer changed = source;
+            for (int y = change.top; y < change.bottom; ++y)
+                for (int x = change.left; x < change.right; ++x)
+                    changed.view().row(y)[x] = ~changed.pixel(x, y) & 0xFFFFFF;
+            gfx::PixelBuffer after(c.width, c.height), part = before;
+            filter.apply(changed, after);
+            gfx::IntRect const reached = filter.affected(change);
+            filter.apply(changed, part, reached);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    bool inside = x >= reached.left && x < reached.right && y >= reached.top && y < reached.bottom;
+                    if (!inside) {
+                        EXPECT_EQ(after.pixel(x, y), before.pixel(x, y)) << "a change reaches " << x << "," << y << " outside what it names";
+                    }
+                    EXPECT_EQ(part.pixel(x, y), after.pixel(x, y)) << x << "," << y;
+                }
         }
     }
 }
@@ -165,7 +208,8 @@ TEST(WebpMovie, AnEncoderKeptForManyFramesEncodesEachAsAFreshOneWould)
         }
         movie::EncodedFrame reused, fresh;
         reused.number = fresh.number = int(i);
-        kept.encode(frame, i ? &previous : nullptr, reused);
+        movie::FramePart part = movie::frame_part(frame, i ? &previous : nullptr, movie::FrameParts::Changes);
+        kept.encode(part, reused);
         movie::encode_webp_frame(frame, i ? &previous : nullptr, fresh);
         EXPECT_EQ(reused.area, fresh.area);
         EXPECT_TRUE(reused.bytes == fresh.bytes) << reused.bytes.size() << " bytes instead of " << fresh.bytes.size();
@@ -210,22 +254,64 @@ TEST(Y4mStream, ColoursGoThroughBt601IntoLimitedRange)
     }
 }
 
-// A source of tiny frames whose every pixel is the frame's number, so an encoder can tell
-// which frame it was given as the previous one.
-movie::FrameSource numbered_frames(int stop_at = -1, int throw_at = -1)
+// A source of tiny frames, each painting one column with a value of its number and leaving
+// the rest as the frame before left it, so that what changed depends on which frame came
+// before, and some frames are the one before again. Checks that it is given the frame before
+// to draw over.
+movie::FrameSource column_frames(int stop_at = -1, int throw_at = -1)
 {
     movie::FrameSource source;
     source.width = 4;
     source.height = 2;
+    source.fill = 99;
+    auto previous = std::make_shared<gfx::PixelBuffer>(4, 2, source.fill);
     source.draw = [=](int n, gfx::PixelBuffer& pixels) -> std::string {
         if (n == throw_at)
             throw std::runtime_error("drawing failed");
-        // Uneven work, so that workers finish out of order.
-        std::this_thread::sleep_for(std::chrono::microseconds((n * 37) % 200));
-        gfx::Canvas(pixels.view()).fill_rect({ 0, 0, 4, 2 }, gfx::Pixel(n));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(pixels.pixel(x, y), previous->pixel(x, y)) << "frame " << n << " is not drawn over the one before";
+        for (int y = 0; y < 2; ++y)
+            pixels.view().row(y)[n % 4] = gfx::Pixel(n / 16);
+        *previous = pixels;
         return n == stop_at ? "stopped" : "";
     };
     return source;
+}
+
+// How the pipeline is run: the movie's size (the source is 4 x 2) and the parts encoded.
+struct Mode {
+    int width { 4 };
+    int height { 2 };
+    movie::FrameParts parts { movie::FrameParts::Changes };
+};
+
+// The part each frame's encoder must be given, drawn and shrunk on the side.
+std::map<int, movie::FramePart> expected_parts(std::vector<int> const& numbers, Mode mode)
+{
+    std::map<int, movie::FramePart> parts;
+    gfx::PixelBuffer drawn(4, 2, 99), movie(mode.width, mode.height), previous(mode.width, mode.height);
+    movie::BoxFilter filter(4, 2, mode.width, mode.height);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        int n = numbers[i];
+        for (int y = 0; y < 2; ++y)
+            drawn.view().row(y)[n % 4] = gfx::Pixel(n / 16);
+        filter.apply(drawn, movie);
+        parts[n] = movie::frame_part(movie, i ? &previous : nullptr, mode.parts);
+        previous = movie;
+    }
+    return parts;
+}
+
+std::string difference(movie::FramePart const& part, movie::FramePart const& expected)
+{
+    if (part.area != expected.area)
+        return "another area";
+    for (int y = 0; y < expected.area.height(); ++y)
+        for (int x = 0; x < expected.area.width(); ++x)
+            if (part.pixels.pixel(x, y) != expected.pixels.pixel(x, y))
+                return "other pixels";
+    return {};
 }
 
 struct Seen {
@@ -233,34 +319,31 @@ struct Seen {
     std::vector<std::string> errors;
 };
 
-// How the pipeline is run: the movie's size (the source is 4 x 2) and whether the
-// encoder is given the previous frame.
-struct Mode {
-    int width { 4 };
-    int height { 2 };
-    bool uses_previous { true };
-};
-
 void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& numbers, int threads, int encode_throws_at = -1, int consume_throws_at = -1, Mode mode = {})
 {
+    std::map<int, movie::FramePart> const expected = expected_parts(numbers, mode);
     movie::PipelineStages stages;
-    stages.uses_previous = mode.uses_previous;
+    stages.parts = mode.parts;
     std::atomic<int> encoders { 0 };
     stages.make_encoder = [&]() -> movie::Encoder {
         ++encoders;
-        return [&](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, movie::EncodedFrame& out) {
+        return [&](movie::FramePart& part, movie::EncodedFrame& out) {
             if (out.number == encode_throws_at)
                 throw std::runtime_error("encoding failed");
-            EXPECT_EQ(frame.width(), mode.width);
-            out.bytes = { std::uint8_t(frame.pixel(0, 0)), std::uint8_t(previous ? previous->pixel(mode.width - 1, mode.height - 1) : 255) };
+            // Uneven work, so that workers finish out of order.
+            std::this_thread::sleep_for(std::chrono::microseconds((out.number * 37) % 200));
+            EXPECT_EQ(difference(part, expected.at(out.number)), "") << "frame " << out.number;
+            EXPECT_FALSE(part.area.is_empty()) << "frame " << out.number << " is the one before again, and needs no encoding";
+            out.bytes = { std::uint8_t(out.number) };
         };
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
-        std::size_t i = seen.numbers.size();
         seen.numbers.push_back(frame.number);
         seen.errors.push_back(frame.error);
-        EXPECT_EQ(frame.bytes[0], std::uint8_t(frame.number)) << "frame " << frame.number << " drew another frame";
-        EXPECT_EQ(frame.bytes[1], i && mode.uses_previous ? std::uint8_t(numbers[i - 1]) : 255) << "frame " << frame.number << " was given the wrong previous frame";
+        EXPECT_EQ(frame.area, expected.at(frame.number).area) << "frame " << frame.number;
+        if (!frame.area.is_empty()) {
+            EXPECT_EQ(frame.bytes, std::vector<std::uint8_t> { std::uint8_t(frame.number) }) << "frame " << frame.number << " has another frame's bytes";
+        }
         if (frame.number == consume_throws_at)
             throw std::runtime_error("writing failed");
     };
@@ -269,7 +352,7 @@ void run(Seen& seen, movie::FrameSource const& source, std::vector<int> const& n
     EXPECT_LE(encoders, threads) << "an encoder is made for each worker, not for each frame";
 }
 
-TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
+TEST(FramePipeline, FramesArriveInOrderEachWithWhatChangedFromTheOneBefore)
 {
     std::vector<int> numbers;
     for (int n = 0; n < 250; n += 1 + n % 3)
@@ -280,17 +363,42 @@ TEST(FramePipeline, FramesArriveInOrderEachWithTheOneBefore)
     };
     Case const cases[] {
         { "full size", {} },
-        { "shrunk", { 2, 1, true } },
-        { "without the previous frame", { 4, 2, false } },
-        { "shrunk without the previous frame", { 2, 1, false } },
+        { "shrunk", { 2, 1, movie::FrameParts::Changes } },
+        { "whole frames", { 4, 2, movie::FrameParts::Whole } },
+        { "shrunk whole frames", { 2, 1, movie::FrameParts::Whole } },
     };
     for (auto const& c : cases) {
         for (int threads : { 1, 2, 7, 32 }) {
             SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
             Seen seen;
-            run(seen, numbered_frames(), numbers, threads, -1, -1, c.mode);
+            run(seen, column_frames(), numbers, threads, -1, -1, c.mode);
             EXPECT_EQ(seen.numbers, numbers);
         }
+    }
+}
+
+// No more workers than the memory the stages give them holds, and one at least.
+TEST(FramePipeline, WorkersAreNoMoreThanTheirMemoryHolds)
+{
+    std::vector<int> numbers;
+    for (int n = 0; n < 60; ++n)
+        numbers.push_back(n);
+    for (std::size_t budget : { std::size_t(25), std::size_t(5) }) {
+        SCOPED_TRACE(budget);
+        movie::PipelineStages stages;
+        stages.worker_memory = 10;
+        stages.memory_budget = budget;
+        std::atomic<int> encoders { 0 };
+        stages.make_encoder = [&]() -> movie::Encoder {
+            ++encoders;
+            return [](movie::FramePart&, movie::EncodedFrame& out) { out.bytes = { 1 }; };
+        };
+        std::size_t consumed = 0;
+        stages.consume = [&](movie::EncodedFrame&) { ++consumed; };
+        movie::run_pipeline(column_frames(), 4, 2, numbers, stages);
+        EXPECT_EQ(consumed, numbers.size());
+        EXPECT_GE(encoders, 1);
+        EXPECT_LE(encoders, std::max<std::size_t>(1, budget / 10));
     }
 }
 
@@ -319,7 +427,7 @@ TEST(FramePipeline, StopsAfterAFrameWithAnError)
     for (int threads : { 1, 8 }) {
         SCOPED_TRACE(threads);
         Seen seen;
-        run(seen, numbered_frames(40), numbers, threads);
+        run(seen, column_frames(40), numbers, threads);
         ASSERT_EQ(seen.numbers.size(), 41u);
         EXPECT_EQ(seen.numbers.back(), 40);
         EXPECT_EQ(seen.errors.back(), "stopped");
@@ -341,14 +449,15 @@ TEST(FramePipeline, AnExceptionLeavesThroughTheCallAfterTheFramesBefore)
     };
     Case const cases[] {
         { "drawing", 30, -1, -1, 30 },
-        { "encoding", -1, 77, -1, 77 },
+        // The first of a block of frames of one value, so it changes a column and is encoded.
+        { "encoding", -1, 81, -1, 81 },
         { "consuming", -1, -1, 10, 11 },
     };
     for (int threads : { 1, 8 }) {
         for (auto const& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
             Seen seen;
-            EXPECT_THROW(run(seen, numbered_frames(-1, c.draw_throws_at), numbers, threads, c.encode_throws_at, c.consume_throws_at), std::runtime_error);
+            EXPECT_THROW(run(seen, column_frames(-1, c.draw_throws_at), numbers, threads, c.encode_throws_at, c.consume_throws_at), std::runtime_error);
             EXPECT_EQ(seen.numbers.size(), c.consumed);
         }
     }

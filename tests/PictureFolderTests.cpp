@@ -64,6 +64,19 @@ TEST(PictureFolder, LoadsFromItsFolderAndFailsAsTheFileLoadDoes)
     EXPECT_EQ(load_error(PictureFolder(), absent, picture), "Impossible d'ouvrir le fichier " + absent);
 }
 
+TEST(PictureFolder, LoadsItsPicturesDecodedAsAsked)
+{
+    test_support::TempDir dir;
+    dir.write("picture.bmp", test_support::solid_bmp24(2, 1, 1, 2, 3));
+    for (auto decoding : { gfx::TBitmap::Decoding::AtLoad, gfx::TBitmap::Decoding::WhenDrawn }) {
+        PictureFolder folder(dir.path(), decoding);
+        gfx::TBitmap picture;
+        folder.load(picture, "picture.bmp");
+        EXPECT_EQ(picture.keeps_stored_rows(), decoding == gfx::TBitmap::Decoding::WhenDrawn);
+        EXPECT_TRUE(test_support::has_pixels(picture, 2, 1, { 0x010203, 0x010203 }));
+    }
+}
+
 TEST(ReportedLoads, TellsTheFullPathOfAFailedLoadAndLetsTheErrorGoOnUnchanged)
 {
     std::vector<std::string> reports;

@@ -1,8 +1,8 @@
 // The canvas's shortcuts against a canvas that fills every pixel of every fill: whole runs
 // drawn through each must leave the same pixels after every frame (for a canvas that holds
-// back clears, once flushed at the frame's end, as the headless renderer does), after a run
-// that stops at a failed load, and over several runs on one canvas, and must tell a window
-// about the same changed areas.
+// back clears, once flushed at the frame's end, and for the frame canvas of the headless
+// renderer, once the frame is finished), after a run that stops at a failed load, and over
+// several runs on one canvas, and must tell a window about the same changed areas.
 
 #include "support/BmpBuilder.h"
 #include "support/TempDir.h"
@@ -12,6 +12,7 @@
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
 #include <graphics/Error.h>
+#include <graphics/FrameCanvas.h>
 #include <png/Png.h>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,8 @@ public:
     ListeningCanvas skipping { Canvas::FillMode::SkipKnown };
     ListeningCanvas held { Canvas::FillMode::HoldBackClears };
     ListeningCanvas plain { Canvas::FillMode::Plain };
+    gfx::PixelBuffer frame_pixels { width, height, window_background };
+    gfx::FrameCanvas frames { frame_pixels.view() };
     std::function<void(int frame)> after_frame;
 
     void set_pen_color(gfx::Color c) override { each([&](auto& s) { s.set_pen_color(c); }); }
@@ -118,13 +121,14 @@ public:
 
     // Plays a whole run with the pictures of `folder`, comparing after every frame and where
     // the run stops; returns the error that stopped it, if any.
-    std::string play(std::filesystem::path const& folder, std::string const& label)
+    std::string play(std::filesystem::path const& folder, std::string const& label,
+        gfx::TBitmap::Decoding decoding = gfx::TBitmap::Decoding::AtLoad)
     {
         m_label = label;
         m_frame = 0;
         std::string error;
         try {
-            animation::play(*this, animation::PictureFolder(folder), [this] { pause(); });
+            animation::play(*this, animation::PictureFolder(folder, decoding), [this] { pause(); });
         } catch (gfx::BitmapError const& e) {
             error = e.message();
         }
@@ -141,13 +145,19 @@ private:
         call(skipping);
         call(held);
         call(plain);
+        call(frames);
     }
 
     void check(std::string const& where)
     {
         held.flush();
+        frames.finish_frame();
         if (m_failed)
             return;
+        if (std::string d = difference(frame_pixels, plain.pixels(), where + "-frames"); !d.empty()) {
+            ADD_FAILURE() << where << ", a frame at a time: " << d;
+            m_failed = true;
+        }
         for (ListeningCanvas* c : { &skipping, &held }) {
             std::string name = c == &skipping ? "skipping" : "holding-back";
             std::string d = difference(c->pixels(), plain.pixels(), where + "-" + name);
@@ -206,6 +216,9 @@ struct Pictures {
     Bytes model_view;
 };
 
+// Decoded at the load, and kept as their files store them, as the headless renderer loads them.
+constexpr gfx::TBitmap::Decoding decodings[] { gfx::TBitmap::Decoding::AtLoad, gfx::TBitmap::Decoding::WhenDrawn };
+
 TEST(RunExactness, EveryFrameOfTheDefaultRunMatchesPlainFills)
 {
     if (!have_default_pictures())
@@ -215,6 +228,9 @@ TEST(RunExactness, EveryFrameOfTheDefaultRunMatchesPlainFills)
     EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
     // A second press draws over the last frame of the first.
     EXPECT_EQ(canvases.play(assets, "default-again"), "");
+    EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
+    // Pictures drawn straight from their files' rows, as the headless renderer draws them.
+    EXPECT_EQ(canvases.play(assets, "default-kept-rows", gfx::TBitmap::Decoding::WhenDrawn), "");
     EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
 }
 
@@ -236,9 +252,11 @@ TEST(RunExactness, OtherPicturesMatchPlainFills)
         TempDir dir;
         dir.write(animation::statue_file_name, c.pictures.statue);
         dir.write(animation::model_view_file_name, c.pictures.model_view);
-        Canvases canvases;
-        EXPECT_EQ(canvases.play(dir.path(), std::string("case-") + std::to_string(&c - cases.data())), "");
-        EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
+        for (auto decoding : decodings) {
+            Canvases canvases;
+            EXPECT_EQ(canvases.play(dir.path(), std::string("case-") + std::to_string(&c - cases.data()), decoding), "");
+            EXPECT_EQ(canvases.frames_shown(), animation::frame_count);
+        }
     }
 }
 
@@ -262,35 +280,37 @@ TEST(RunExactness, RunsStoppedByAFailedLoadMatchPlainFills)
         { "model view missing", -1, animation::model_view_file_name, {}, 501, "Impossible d'ouvrir le fichier " },
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        dir.write(animation::statue_file_name, statue);
-        dir.write(animation::model_view_file_name, model_view);
-        auto spoil = [&] {
-            if (c.replacement.empty())
-                std::filesystem::remove(dir.path() / c.file);
-            else
-                dir.write(c.file, c.replacement);
-        };
-        if (c.break_after_frame < 0)
-            spoil();
-        Canvases canvases;
-        canvases.after_frame = [&](int frame) {
-            if (frame == c.break_after_frame)
+        for (auto decoding : decodings) {
+            SCOPED_TRACE(std::string(c.name) + (decoding == gfx::TBitmap::Decoding::WhenDrawn ? ", rows kept" : ""));
+            TempDir dir;
+            dir.write(animation::statue_file_name, statue);
+            dir.write(animation::model_view_file_name, model_view);
+            auto spoil = [&] {
+                if (c.replacement.empty())
+                    std::filesystem::remove(dir.path() / c.file);
+                else
+                    dir.write(c.file, c.replacement);
+            };
+            if (c.break_after_frame < 0)
                 spoil();
-        };
-        std::string label = std::string("stopped-") + std::to_string(&c - cases.data());
-        std::string expected = c.error;
-        if (c.replacement.empty())
-            expected += (dir.path() / c.file).string();
-        EXPECT_EQ(canvases.play(dir.path(), label), expected);
-        EXPECT_EQ(canvases.frames_shown(), c.frames_shown);
+            Canvases canvases;
+            canvases.after_frame = [&](int frame) {
+                if (frame == c.break_after_frame)
+                    spoil();
+            };
+            std::string label = std::string("stopped-") + std::to_string(&c - cases.data());
+            std::string expected = c.error;
+            if (c.replacement.empty())
+                expected += (dir.path() / c.file).string();
+            EXPECT_EQ(canvases.play(dir.path(), label, decoding), expected);
+            EXPECT_EQ(canvases.frames_shown(), c.frames_shown);
 
-        // The next press, with the pictures back, starts over on what the stopped run left.
-        dir.write(animation::statue_file_name, statue);
-        dir.write(animation::model_view_file_name, model_view);
-        canvases.after_frame = nullptr;
-        EXPECT_EQ(canvases.play(dir.path(), label + "-then-whole"), "");
+            // The next press, with the pictures back, starts over on what the stopped run left.
+            dir.write(animation::statue_file_name, statue);
+            dir.write(animation::model_view_file_name, model_view);
+            canvases.after_frame = nullptr;
+            EXPECT_EQ(canvases.play(dir.path(), label + "-then-whole", decoding), "");
+        }
     }
 }
 
@@ -306,7 +326,7 @@ TEST(RunExactness, RunsWithOtherPicturesOnOneCanvasMatchPlainFills)
     for (std::size_t n = 0; n < runs.size(); ++n) {
         dir.write(animation::statue_file_name, runs[n].statue);
         dir.write(animation::model_view_file_name, runs[n].model_view);
-        EXPECT_EQ(canvases.play(dir.path(), "one-canvas-run-" + std::to_string(n)), "") << "run " << n;
+        EXPECT_EQ(canvases.play(dir.path(), "one-canvas-run-" + std::to_string(n), decodings[n % 2]), "") << "run " << n;
     }
 }
 

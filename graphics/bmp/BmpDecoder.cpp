@@ -5,8 +5,11 @@
 #include "PixelRows.h"
 #include "RgbRows.h"
 #include "Rle.h"
+#include "StoredRows.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace gfx {
 
@@ -28,12 +31,8 @@ TBitmap BmpDecoder::decode(std::span<std::uint8_t const> file)
 
 TBitmap BmpDecoder::decode_pixels(bmp::BmpHeader const& header, bmp::Palette const& palette, std::span<std::uint8_t const> data)
 {
-    TBitmap picture;
-    picture.m_width = int(header.width);
-    picture.m_height = int(header.height);
-    picture.m_format = header.format();
-    picture.m_pixels.resize(std::size_t(header.pixel_count()));
-    Pixel* pixels = picture.m_pixels.data();
+    PixelStorage storage(std::size_t(header.pixel_count()));
+    Pixel* pixels = storage.data();
 
     using bmp::convert_rows;
     if (header.compression == BmpCompression::Rle8 || header.compression == BmpCompression::Rle4) {
@@ -48,7 +47,18 @@ TBitmap BmpDecoder::decode_pixels(bmp::BmpHeader const& header, bmp::Palette con
     } else {
         convert_rows(data, header, pixels, bmp::BitFieldRows(header.masks, header.bits_per_pixel));
     }
-    return picture;
+    return TBitmap::assemble(int(header.width), int(header.height), header.format(), std::move(storage), nullptr);
+}
+
+TBitmap BmpDecoder::keep_pixels(bmp::BmpHeader const& header, bmp::Palette const& palette, bmp::ReadBuffer buffer,
+    std::span<std::uint8_t const> data)
+{
+    if (!bmp::StoredRows::takes(header))
+        return decode_pixels(header, palette, data);
+    // Set aside now, so that the system refuses it here, as it would the decoding.
+    PixelStorage storage(std::size_t(header.pixel_count()));
+    auto stored = std::make_unique<bmp::StoredRows const>(header, palette, std::move(buffer), data);
+    return TBitmap::assemble(int(header.width), int(header.height), header.format(), std::move(storage), std::move(stored));
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "BmpHeader.h"
 #include "ColorTable.h"
+#include "ReadBuffer.h"
 
 #include <graphics/Bitmap.h>
 
@@ -21,6 +22,11 @@ public:
     // from the pixel offset on, at most header.pixel_data_size() bytes, fewer when the file
     // ends early. Throws BitmapError.
     static TBitmap decode_pixels(bmp::BmpHeader const& header, bmp::Palette const& palette, std::span<std::uint8_t const> pixel_data);
+
+    // The same picture with its rows kept as stored, in `buffer`, which holds `pixel_data`,
+    // where StoredRows takes them; decoded at once otherwise.
+    static TBitmap keep_pixels(bmp::BmpHeader const& header, bmp::Palette const& palette, bmp::ReadBuffer buffer,
+        std::span<std::uint8_t const> pixel_data);
 };
 
 }

@@ -9,14 +9,16 @@
 #include "BmpDecoder.h"
 #include "BmpHeader.h"
 #include "ColorTable.h"
+#include "ReadBuffer.h"
 
 #include <graphics/Error.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <new>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,44 +62,44 @@ std::size_t read_at(int fd, std::uint8_t* out, std::size_t count, std::uint64_t 
     return done;
 }
 
-// Pixel data is read into a buffer kept from one load to the next: the program loads the
-// same pictures on every frame, and a fresh buffer each time costs more in page faults
-// than the read itself. Larger pictures get a buffer of their own.
-constexpr std::size_t max_kept_buffer = std::size_t(16) << 20;
-
-// Page-aligned, with the data placed so that the kernel copies each byte to the same offset
-// within a page as it has in the file: copies between buffers misaligned to each other ran
-// several times slower.
-constexpr std::size_t page = 4096;
-
-struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using ReadBuffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
-
-ReadBuffer allocate_read_buffer(std::size_t size)
+// The pixel data after the headers: as much as the header asks for and the file holds.
+std::span<std::uint8_t const> pixel_data(BmpHeader const& header, std::uint8_t const* file, std::uint64_t file_size)
 {
-    void* p = std::aligned_alloc(page, (size + page - 1) / page * page);
-    if (!p)
-        throw std::bad_alloc();
-    return ReadBuffer(static_cast<std::uint8_t*>(p));
+    if (header.pixel_offset >= file_size)
+        return {};
+    return { file + header.pixel_offset, std::size_t(std::min(header.pixel_data_size(), file_size - header.pixel_offset)) };
 }
 
-std::uint8_t* read_buffer(std::size_t size, ReadBuffer& own)
+// A file this small is read whole in one call, where the steps below take two.
+constexpr std::uint64_t whole_read_limit = std::uint64_t(1) << 20;
+
+// Reads the whole file at once into page-aligned memory, so that the pixels keep their offset
+// within a page, and loads the picture from it. Nothing when the file does not read as fstat
+// said or the memory is refused: the steps in load_bmp_file then load it, and fail, as they
+// always do.
+std::optional<TBitmap> load_whole(int fd, std::size_t file_size, TBitmap::Decoding decoding)
 {
-    thread_local ReadBuffer kept;
-    thread_local std::size_t kept_size = 0;
-    if (size > max_kept_buffer) {
-        own = allocate_read_buffer(size);
-        return own.get();
+    ReadBuffer buffer;
+    std::size_t got = 0;
+    try {
+        buffer = ReadBuffer::take(file_size);
+        got = read_at(fd, buffer.data(), file_size, 0);
+    } catch (std::bad_alloc const&) {
+        return std::nullopt;
+    } catch (BitmapError const&) {
+        return std::nullopt;
     }
-    if (kept_size < size) {
-        kept.reset();
-        kept_size = 0; // a refused allocation must not leave the old size with no buffer
-        kept = allocate_read_buffer(size);
-        kept_size = size;
-    }
-    return kept.get();
+    if (got != file_size)
+        return std::nullopt;
+    std::span<std::uint8_t const> const file { buffer.data(), file_size };
+    BmpHeader const header = parse_header(file);
+    Palette const palette = read_color_table(file, header, file_size);
+    std::span<std::uint8_t const> const data = pixel_data(header, buffer.data(), file_size);
+    if (data.empty())
+        return BmpDecoder::decode_pixels(header, palette, {});
+    if (decoding == TBitmap::Decoding::WhenDrawn)
+        return BmpDecoder::keep_pixels(header, palette, std::move(buffer), data);
+    return BmpDecoder::decode_pixels(header, palette, data);
 }
 
 int open_read_only(std::string const& file_name)
@@ -112,7 +114,7 @@ int open_read_only(std::string const& file_name)
 
 }
 
-TBitmap load_bmp_file(std::string const& file_name)
+TBitmap load_bmp_file(std::string const& file_name, TBitmap::Decoding decoding)
 {
     int fd = open_read_only(file_name);
     if (fd < 0)
@@ -130,6 +132,10 @@ TBitmap load_bmp_file(std::string const& file_name)
     std::uint64_t file_size = std::uint64_t(status.st_size);
     if (file_size == 0)
         return {};
+    if (file_size <= whole_read_limit) {
+        if (std::optional<TBitmap> picture = load_whole(file.get(), std::size_t(file_size), decoding))
+            return std::move(*picture);
+    }
 
     // The headers and the colour table first; they tell where the pixels lie.
     std::uint8_t head[max_head_bytes];
@@ -143,16 +149,18 @@ TBitmap load_bmp_file(std::string const& file_name)
     Palette const palette = read_color_table({ head, head_size }, header, file_size);
 
     // Then only the pixel data, wherever it lies: a small picture far into a large file
-    // costs what its pixels cost. It keeps its offset within a page (see `page`).
+    // costs what its pixels cost. It keeps its offset within a page (see ReadBuffer).
     std::size_t wanted = 0; // at most max_pixel_data_size, which fits
     if (header.pixel_offset < file_size)
         wanted = std::size_t(std::min(header.pixel_data_size(), file_size - header.pixel_offset));
     if (wanted == 0)
         return BmpDecoder::decode_pixels(header, palette, {});
-    std::size_t lead = std::size_t(header.pixel_offset % page);
-    ReadBuffer own;
-    std::uint8_t* data = read_buffer(lead + wanted, own) + lead;
+    std::size_t lead = std::size_t(header.pixel_offset % ReadBuffer::page);
+    ReadBuffer buffer = ReadBuffer::take(lead + wanted);
+    std::uint8_t* data = buffer.data() + lead;
     std::size_t got = read_at(file.get(), data, wanted, header.pixel_offset);
+    if (decoding == TBitmap::Decoding::WhenDrawn)
+        return BmpDecoder::keep_pixels(header, palette, std::move(buffer), { data, got });
     return BmpDecoder::decode_pixels(header, palette, { data, got });
 }
 

@@ -168,6 +168,20 @@ void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::
     convert_24bit_plain(source + 3 * x, destination + x, count - x);
 }
 
+void Rgb24Rows::rows(std::uint8_t const* source, std::ptrdiff_t source_step, Pixel* destination, std::ptrdiff_t destination_step,
+    std::size_t count, int rows) const
+{
+#ifdef VARNHOLM_X86_ROW_KERNELS
+    if (kernel == RowKernel::Fastest && cpu_has_avx512_vbmi()) {
+        for (int r = 0; r < rows; ++r, source += source_step, destination += destination_step)
+            convert_24bit_avx512(source, destination, count);
+        return;
+    }
+#endif
+    for (int r = 0; r < rows; ++r, source += source_step, destination += destination_step)
+        (*this)(source, destination, count);
+}
+
 void Rgb32Rows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
 {
     std::size_t x = 0;

@@ -59,10 +59,33 @@ BoxFilter::Taps BoxFilter::taps(int source, int size)
     return t;
 }
 
-void BoxFilter::apply_row(gfx::PixelBuffer const& source, int y, std::vector<std::uint32_t>& row) const
+std::pair<int, int> BoxFilter::affected(Taps const& t, int from, int to)
+{
+    // Both ends of the taps only grow from one output to the next.
+    auto const size = int(t.first.size());
+    int first = 0;
+    while (first < size && t.first[std::size_t(first)] + t.count[std::size_t(first)] <= from)
+        ++first;
+    int last = first;
+    while (last < size && t.first[std::size_t(last)] < to)
+        ++last;
+    return { first, last };
+}
+
+gfx::IntRect BoxFilter::affected(gfx::IntRect const& source_area) const
+{
+    if (source_area.is_empty())
+        return {};
+    auto [left, right] = affected(m_x, source_area.left, source_area.right);
+    auto [top, bottom] = affected(m_y, source_area.top, source_area.bottom);
+    gfx::IntRect area { left, top, right, bottom };
+    return area.is_empty() ? gfx::IntRect {} : area;
+}
+
+void BoxFilter::apply_row(gfx::PixelBuffer const& source, int y, int left, int right, std::vector<std::uint32_t>& row) const
 {
     gfx::Pixel const* in = source.row(y);
-    for (int x = 0; x < m_width; ++x) {
+    for (int x = left; x < right; ++x) {
         std::uint32_t r = 0, g = 0, b = 0;
         std::uint32_t const* w = &m_x.weights[std::size_t(m_x.offset[std::size_t(x)])];
         gfx::Pixel const* p = in + m_x.first[std::size_t(x)];
@@ -72,33 +95,42 @@ void BoxFilter::apply_row(gfx::PixelBuffer const& source, int y, std::vector<std
             b += w[k] * gfx::pixel_blue(p[k]);
         }
         constexpr std::uint32_t half = 1u << (row_shift - 1);
-        row[std::size_t(x) * 3 + 0] = (r + half) >> row_shift;
-        row[std::size_t(x) * 3 + 1] = (g + half) >> row_shift;
-        row[std::size_t(x) * 3 + 2] = (b + half) >> row_shift;
+        std::size_t const i = std::size_t(x - left) * 3;
+        row[i + 0] = (r + half) >> row_shift;
+        row[i + 1] = (g + half) >> row_shift;
+        row[i + 2] = (b + half) >> row_shift;
     }
 }
 
 void BoxFilter::apply(gfx::PixelBuffer const& source, gfx::PixelBuffer& out) const
 {
+    apply(source, out, { 0, 0, m_width, m_height });
+}
+
+void BoxFilter::apply(gfx::PixelBuffer const& source, gfx::PixelBuffer& out, gfx::IntRect const& area) const
+{
     gfx::PixelView target = out.view();
+    if (area.is_empty())
+        return;
+    std::size_t const count = std::size_t(area.width());
     if (m_width == m_source_width && m_height == m_source_height) {
-        for (int y = 0; y < m_height; ++y)
-            std::memcpy(target.row(y), source.row(y), std::size_t(m_width) * sizeof(gfx::Pixel));
+        for (int y = area.top; y < area.bottom; ++y)
+            std::memcpy(target.row(y) + area.left, source.row(y) + area.left, count * sizeof(gfx::Pixel));
         return;
     }
-    std::vector<std::uint32_t> row(std::size_t(m_width) * 3), sums(std::size_t(m_width) * 3);
-    for (int y = 0; y < m_height; ++y) {
+    std::vector<std::uint32_t> row(count * 3), sums(count * 3);
+    for (int y = area.top; y < area.bottom; ++y) {
         std::fill(sums.begin(), sums.end(), 0u);
         std::uint32_t const* w = &m_y.weights[std::size_t(m_y.offset[std::size_t(y)])];
         for (int k = 0, n = m_y.count[std::size_t(y)]; k < n; ++k) {
-            apply_row(source, m_y.first[std::size_t(y)] + k, row);
+            apply_row(source, m_y.first[std::size_t(y)] + k, area.left, area.right, row);
             for (std::size_t i = 0; i < sums.size(); ++i)
                 sums[i] += w[k] * row[i];
         }
         constexpr std::uint32_t half = 1u << (out_shift - 1);
-        gfx::Pixel* o = target.row(y);
-        for (int x = 0; x < m_width; ++x) {
-            auto channel = [&](int c) { return std::uint8_t((sums[std::size_t(x) * 3 + std::size_t(c)] + half) >> out_shift); };
+        gfx::Pixel* o = target.row(y) + area.left;
+        for (std::size_t x = 0; x < count; ++x) {
+            auto channel = [&](std::size_t c) { return std::uint8_t((sums[x * 3 + c] + half) >> out_shift); };
             o[x] = gfx::make_pixel(channel(0), channel(1), channel(2));
         }
     }

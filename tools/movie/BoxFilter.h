@@ -3,6 +3,7 @@
 #include <graphics/Canvas.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace movie {
@@ -20,6 +21,11 @@ public:
 
     // `source` is source_width x source_height, `out` width x height.
     void apply(gfx::PixelBuffer const& source, gfx::PixelBuffer& out) const;
+    // The same for the output pixels of `area` alone.
+    void apply(gfx::PixelBuffer const& source, gfx::PixelBuffer& out, gfx::IntRect const& area) const;
+
+    // The output pixels that take anything from the source pixels of `source_area`.
+    gfx::IntRect affected(gfx::IntRect const& source_area) const;
 
 private:
     // The source pixels one output pixel covers along one axis, with weights in units of
@@ -31,9 +37,12 @@ private:
         std::vector<std::uint32_t> weights;
     };
     static Taps taps(int source, int size);
+    // The outputs [first, last) whose taps meet the sources [from, to).
+    static std::pair<int, int> affected(Taps const& taps, int from, int to);
 
-    // One source row filtered horizontally: three channels per output pixel, 8 fraction bits.
-    void apply_row(gfx::PixelBuffer const& source, int y, std::vector<std::uint32_t>& row) const;
+    // Columns `left` to `right` of one source row filtered horizontally: three channels per
+    // output pixel, 8 fraction bits.
+    void apply_row(gfx::PixelBuffer const& source, int y, int left, int right, std::vector<std::uint32_t>& row) const;
 
     int m_source_width;
     int m_source_height;

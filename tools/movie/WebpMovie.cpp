@@ -17,29 +17,6 @@ namespace {
 // of the size, more effort saves little on these pictures.
 constexpr int lossless_level = 1;
 
-int first_difference(gfx::Pixel const* a, gfx::Pixel const* b, int count)
-{
-    for (int x = 0; x < count; ++x) {
-        if (a[x] != b[x])
-            return x;
-    }
-    return count;
-}
-
-int last_difference(gfx::Pixel const* a, gfx::Pixel const* b, int count)
-{
-    for (int x = count; x > 0; --x) {
-        if (a[x - 1] != b[x - 1])
-            return x;
-    }
-    return 0;
-}
-
-bool rows_equal(gfx::PixelBuffer const& a, gfx::PixelBuffer const& b, int y)
-{
-    return std::memcmp(a.row(y), b.row(y), std::size_t(a.width()) * sizeof(gfx::Pixel)) == 0;
-}
-
 // libwebp's writer, appending to the frame's bytes; those keep their storage from the
 // frame the slot held before.
 int append_to_bytes(std::uint8_t const* data, std::size_t size, WebPPicture const* picture)
@@ -53,26 +30,6 @@ int append_to_bytes(std::uint8_t const* data, std::size_t size, WebPPicture cons
     return 1;
 }
 
-}
-
-gfx::IntRect changed_area(gfx::PixelBuffer const& frame, gfx::PixelBuffer const& previous)
-{
-    int width = frame.width(), height = frame.height();
-    int top = 0;
-    while (top < height && rows_equal(frame, previous, top))
-        ++top;
-    if (top == height)
-        return {};
-    int bottom = height;
-    while (rows_equal(frame, previous, bottom - 1))
-        --bottom;
-    int left = width, right = 0;
-    for (int y = top; y < bottom; ++y) {
-        left = std::min(left, first_difference(frame.row(y), previous.row(y), left));
-        int last = last_difference(frame.row(y) + right, previous.row(y) + right, width - right);
-        right = std::max(right, right + last);
-    }
-    return { left & ~1, top & ~1, right, bottom };
 }
 
 struct WebpFrameEncoder::Settings {
@@ -90,34 +47,30 @@ WebpFrameEncoder::WebpFrameEncoder()
 
 WebpFrameEncoder::~WebpFrameEncoder() = default;
 
-void WebpFrameEncoder::encode(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out)
+void WebpFrameEncoder::encode(FramePart& part, EncodedFrame& out)
 {
-    out.area = previous ? changed_area(frame, *previous) : gfx::IntRect { 0, 0, frame.width(), frame.height() };
+    out.area = part.area;
     out.bytes.clear();
-    if (out.area.is_empty())
+    if (part.area.is_empty())
         return;
 
-    int width = out.area.width(), height = out.area.height();
-    // Rows one after another, as in a picture libwebp allocates; never more than a frame,
-    // so that the storage is soon only reused.
-    m_argb.resize(std::size_t(width) * std::size_t(height));
     // Canvas pixels are 0x00RRGGBB and libwebp's 0xAARRGGBB: the same with alpha added.
-    for (int y = 0; y < height; ++y) {
-        gfx::Pixel const* in = frame.row(out.area.top + y) + out.area.left;
-        std::uint32_t* argb = m_argb.data() + std::ptrdiff_t(y) * width;
-        for (int x = 0; x < width; ++x)
-            argb[x] = 0xFF000000u | in[x];
+    gfx::PixelView pixels = part.pixels.view();
+    for (int y = 0; y < pixels.height; ++y) {
+        gfx::Pixel* row = pixels.row(y);
+        for (int x = 0; x < pixels.width; ++x)
+            row[x] |= 0xFF000000u;
     }
 
     WebPPicture picture;
     if (!WebPPictureInit(&picture))
         throw std::runtime_error("libwebp version mismatch");
     picture.use_argb = 1;
-    picture.width = width;
-    picture.height = height;
+    picture.width = pixels.width;
+    picture.height = pixels.height;
     // Pixels libwebp did not allocate, which WebPPictureFree leaves alone.
-    picture.argb = m_argb.data();
-    picture.argb_stride = width;
+    picture.argb = pixels.data;
+    picture.argb_stride = int(pixels.stride);
     picture.writer = append_to_bytes;
     picture.custom_ptr = &out.bytes;
     bool encoded = WebPEncode(&m_settings->config, &picture);
@@ -130,9 +83,12 @@ void WebpFrameEncoder::encode(gfx::PixelBuffer const& frame, gfx::PixelBuffer co
 Encoder WebpFrameEncoder::for_worker()
 {
     auto encoder = std::make_shared<WebpFrameEncoder>();
-    return [encoder](gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out) {
-        encoder->encode(frame, previous, out);
-    };
+    return [encoder](FramePart& part, EncodedFrame& out) { encoder->encode(part, out); };
+}
+
+std::size_t webp_worker_memory(int width, int height)
+{
+    return std::size_t(width) * std::size_t(height) * 24 + (std::size_t(1) << 20);
 }
 
 void keep_freed_blocks()
@@ -143,9 +99,15 @@ void keep_freed_blocks()
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+void release_freed_blocks()
+{
+    malloc_trim(0);
+}
+
 void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out)
 {
-    WebpFrameEncoder().encode(frame, previous, out);
+    FramePart part = frame_part(frame, previous, FrameParts::Changes);
+    WebpFrameEncoder().encode(part, out);
 }
 
 std::int64_t frame_start_ms(std::int64_t k, int fps)

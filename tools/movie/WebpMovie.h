@@ -12,13 +12,8 @@ struct WebPMux;
 
 namespace movie {
 
-// The smallest area holding every pixel where `frame` and `previous` differ, widened left
-// and up to even coordinates, as WebP frame offsets must be; empty when they are equal.
-gfx::IntRect changed_area(gfx::PixelBuffer const& frame, gfx::PixelBuffer const& previous);
-
-// Encodes frames as lossless still WebP pictures, one at a time. Its picture and settings
-// are kept from one frame to the next: a fresh picture for every frame costs an allocation
-// of megabytes and the page faults of filling it.
+// Encodes frames as lossless still WebP pictures, one at a time, with settings kept from one
+// frame to the next.
 class WebpFrameEncoder {
 public:
     WebpFrameEncoder();
@@ -26,10 +21,9 @@ public:
     WebpFrameEncoder(WebpFrameEncoder const&) = delete;
     WebpFrameEncoder& operator=(WebpFrameEncoder const&) = delete;
 
-    // The part of `frame` that differs from `previous`, or the whole frame when there is
-    // no previous one; nothing when nothing changed. Throws std::runtime_error if libwebp
-    // fails.
-    void encode(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out);
+    // The part's pixels as a picture of its area, nothing for an empty area; the pixels are
+    // made libwebp's in place. Throws std::runtime_error if libwebp fails.
+    void encode(FramePart& part, EncodedFrame& out);
 
     // For PipelineStages::make_encoder: an encoder of its own for each worker.
     static Encoder for_worker();
@@ -37,16 +31,26 @@ public:
 private:
     struct Settings;
     std::unique_ptr<Settings> m_settings;
-    std::vector<std::uint32_t> m_argb; // the picture's pixels, 0xAARRGGBB
 };
+
+// The memory a worker encoding parts of a width x height movie keeps: the part itself, 4
+// bytes a pixel, and the blocks libwebp takes for it, measured at about 20 bytes a pixel of
+// the movie's frames with the lossless settings here, at the size of the largest part.
+std::size_t webp_worker_memory(int width, int height);
 
 // Makes glibc keep the blocks of megabytes a WebP encoder takes and frees for every frame,
 // on every worker, instead of handing them back to the kernel to be faulted in afresh for
-// the next frame: a tenth of a movie's time. Holds for the whole process; for the start of
-// main, before other threads.
+// the next frame: a tenth of a movie's time, and more with many workers, as every block
+// handed back stops the others to flush what their processors cached of it. Holds for the
+// whole process; for the start of main, before other threads.
 void keep_freed_blocks();
 
-// One frame with an encoder of its own: what WebpFrameEncoder::encode gives.
+// Hands those blocks back once the workers are done, before the movie is assembled in one
+// piece beside its frames.
+void release_freed_blocks();
+
+// The part of `frame` that differs from `previous` (the whole frame when there is none)
+// encoded with an encoder of its own, as the movie encodes it.
 void encode_webp_frame(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* previous, EncodedFrame& out);
 
 // When frame k of a movie at `fps` frames a second starts, in milliseconds: round(k * 1000 /

@@ -4,10 +4,11 @@
 #include "RunOptions.h"
 #include "WholeFile.h"
 
-#include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/FrameCanvasSurface.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
+#include <graphics/FrameCanvas.h>
 #include <ui/SystemColors.h>
 
 #include <cstdio>
@@ -27,10 +28,10 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
         return status;
 
     // The canvas starts as an empty window shows, in the button face. Frames are read only
-    // once each is done, so clears may be held back until then.
+    // once each is done, so each is written then, where it differs from the one before.
     gfx::PixelBuffer buffer(animation::drawing_area_width, animation::drawing_area_height, ui::clBtnFace.to_pixel());
-    gfx::Canvas canvas(buffer.view(), gfx::Canvas::FillMode::HoldBackClears);
-    animation::CanvasSurface surface(canvas);
+    gfx::FrameCanvas canvas(buffer.view());
+    animation::FrameCanvasSurface surface(canvas);
     Progress progress(err, options->frames.frames.count());
     auto problem = [&]() -> std::ostream& {
         progress.finish();
@@ -41,7 +42,7 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
         problem() << "frame " << current << ": " << reason << '\n';
     });
     auto write = [&](int n) {
-        canvas.flush();
+        canvas.finish_frame();
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03d.png", n);
         std::string error = write_png_file(*folder, name, out_dir + "/" + name, buffer.width(), buffer.height(), [&](int y) { return buffer.row(y); });

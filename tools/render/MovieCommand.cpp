@@ -4,10 +4,11 @@
 #include "RunOptions.h"
 #include "WholeFile.h"
 
-#include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
+#include <animation/FrameCanvasSurface.h>
 #include <animation/PlayRun.h>
 #include <graphics/Canvas.h>
+#include <graphics/FrameCanvas.h>
 #include <ui/SystemColors.h>
 #include <movie/FramePipeline.h>
 #include <movie/WebpMovie.h>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -29,35 +31,42 @@ namespace render {
 namespace {
 
 // The run's frames as `frames` draws them: the drawing area, first filled with the button
-// face an empty window shows, and each frame drawn over it on its own. The movie gets every
-// pixel from here.
+// face an empty window shows, and each frame drawn over the one before, the pixels read only
+// once the frame is drawn. The movie gets every pixel from here.
 movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
 {
     movie::FrameSource source;
     source.width = animation::drawing_area_width;
     source.height = animation::drawing_area_height;
     source.fill = ui::clBtnFace.to_pixel();
-    source.draw = [&pictures](int n, gfx::PixelBuffer& pixels) -> std::string {
+    // The pixels are the same every time; the canvas is made on them with the first frame.
+    auto canvas = std::make_shared<std::unique_ptr<gfx::FrameCanvas>>();
+    source.draw = [&pictures, canvas](int n, gfx::PixelBuffer& pixels) -> std::string {
+        if (!*canvas || canvas->get()->target().data != pixels.view().data)
+            *canvas = std::make_unique<gfx::FrameCanvas>(pixels.view());
         std::string failure;
         animation::ReportedLoads loads(pictures, [&](std::string const& reason) { failure = reason; });
-        // The pixels are read only once the frame is drawn, so its clear may be held back
-        // until then.
-        gfx::Canvas canvas(pixels.view(), gfx::Canvas::FillMode::HoldBackClears);
-        animation::CanvasSurface surface(canvas);
+        animation::FrameCanvasSurface surface(**canvas);
         try {
             animation::draw_frame(surface, loads, n);
         } catch (std::exception const&) {
             // A failed load ends the run with this frame; anything else ends the command.
             if (failure.empty())
                 throw;
-            canvas.flush();
+            surface.finish_frame();
             return failure;
         }
-        canvas.flush();
+        surface.finish_frame();
         return {};
     };
     return source;
 }
+
+// What the workers of a WebP movie may keep, so that the whole movie takes about 150 MB
+// whatever the processors: the rest is the program, the frames drawn and the movie's bytes.
+// A worker keeps some 20 MB for a full-size movie, so on a machine of many processors fewer
+// work than there are processors; a smaller movie has more.
+constexpr std::size_t webp_workers_memory = std::size_t(120) << 20;
 
 enum class Format { Webp, Y4m };
 
@@ -175,11 +184,14 @@ int write_webp(Options const& options, Movie const& m, Outcome& outcome, std::os
     movie::WebpMovie webp(m.width, m.height, options.fps);
     movie::PipelineStages stages;
     stages.make_encoder = movie::WebpFrameEncoder::for_worker;
+    stages.worker_memory = movie::webp_worker_memory(m.width, m.height);
+    stages.memory_budget = webp_workers_memory;
     stages.consume = [&](movie::EncodedFrame& frame) {
         webp.add(frame);
         outcome.frame_written(frame);
     };
     movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
+    movie::release_freed_blocks();
     webp.write(file.stream());
     if (int error = file.commit(); error != 0)
         throw OutputFailed(options.out, std::strerror(error));
@@ -207,12 +219,9 @@ int write_y4m(Options const& options, Movie const& m, Outcome& outcome, std::ost
     if (!stream.write_header())
         failed();
     movie::PipelineStages stages;
-    stages.uses_previous = false;
+    stages.parts = movie::FrameParts::Whole;
     stages.make_encoder = [] {
-        return [](gfx::PixelBuffer const& frame, gfx::PixelBuffer const*, movie::EncodedFrame& encoded) {
-            encoded.area = { 0, 0, frame.width(), frame.height() };
-            movie::Y4mStream::convert(frame, encoded.bytes);
-        };
+        return [](movie::FramePart& part, movie::EncodedFrame& encoded) { movie::Y4mStream::convert(part.pixels, encoded.bytes); };
     };
     stages.consume = [&](movie::EncodedFrame& frame) {
         if (!stream.write_frame(frame.bytes))

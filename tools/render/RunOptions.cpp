@@ -31,7 +31,7 @@ std::optional<RunOptions> parse_run_options(std::string_view command, Arguments 
             report(err, command) << "picture folder \"" << *dir << "\" does not exist\n";
             return std::nullopt;
         }
-        options.pictures = animation::PictureFolder(*dir);
+        options.pictures = animation::PictureFolder(*dir, options.pictures.decoding());
     }
     if (auto out = args.last("out"))
         options.out_dir = *out;

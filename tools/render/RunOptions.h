@@ -12,10 +12,12 @@
 
 namespace render {
 
-// The options of the commands that play frames of the run.
+// The options of the commands that play frames of the run. Their surfaces draw pictures
+// straight from the rows their files store, or only look at their sizes, so pictures are
+// kept as stored.
 struct RunOptions {
     FrameList frames = FrameList::all();
-    animation::PictureFolder pictures;
+    animation::PictureFolder pictures { ".", gfx::TBitmap::Decoding::WhenDrawn };
     std::string out_dir = ".";
 };
 

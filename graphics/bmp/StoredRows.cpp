@@ -1,0 +1,148 @@
+#include "StoredRows.h"
+
+#include "PixelRows.h"
+#include "RgbRows.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace gfx::bmp {
+
+namespace {
+
+bool has_rgb32_layout(BmpHeader const& header)
+{
+    return header.bits_per_pixel == 32 && header.masks.red == 0xFF0000 && header.masks.green == 0xFF00 && header.masks.blue == 0xFF;
+}
+
+// A stored pixel's blue, green and red bytes; a fourth byte is not part of the colour.
+Pixel stored_pixel(std::uint8_t const* p)
+{
+    return Pixel(p[0]) | Pixel(p[1]) << 8 | Pixel(p[2]) << 16;
+}
+
+}
+
+bool StoredRows::takes(BmpHeader const& header)
+{
+    if (header.compression == BmpCompression::Rgb && (header.bits_per_pixel == 8 || header.bits_per_pixel == 24))
+        return true;
+    // The decoder reads these as it does 32-bit pixels without masks.
+    return has_rgb32_layout(header) && (header.compression == BmpCompression::Rgb || header.compression == BmpCompression::BitFields);
+}
+
+StoredRows::StoredRows(BmpHeader const& header, Palette const& palette, ReadBuffer buffer, std::span<std::uint8_t const> data)
+    : m_header(header)
+    , m_palette(palette)
+    , m_buffer(std::move(buffer))
+    , m_data(data)
+    , m_indexed(m_palette, header.bits_per_pixel)
+{
+}
+
+std::uint8_t const* StoredRows::row_bytes(int y, std::size_t& available) const
+{
+    // As convert_rows: a row wholly inside the data, a partial row, then nothing.
+    std::uint32_t file_row = m_header.top_down ? std::uint32_t(y) : m_header.height - 1 - std::uint32_t(y);
+    std::uint64_t start = std::uint64_t(file_row) * m_header.row_stride;
+    if (start + m_header.row_bytes <= m_data.size())
+        available = m_header.width;
+    else if (start < m_data.size())
+        available = std::size_t(std::min<std::uint64_t>(m_header.width, (m_data.size() - start) * 8 / m_header.bits_per_pixel));
+    else
+        available = 0;
+    return available > 0 ? m_data.data() + start : nullptr;
+}
+
+void StoredRows::copy_rows(int y, int rows, int x, std::size_t count, Pixel* out, std::ptrdiff_t stride) const
+{
+    std::size_t const first = std::size_t(x);
+    std::size_t const pixel_bytes = m_header.bits_per_pixel / 8;
+    if (m_header.bits_per_pixel == 24 && rows > 0) {
+        // Rows the file holds whole, which the picture's mostly are, in one go.
+        // The file's whole rows are the first ones it stores, so with the first and the last
+        // of these all are.
+        std::size_t first_available = 0, last_available = 0;
+        std::uint8_t const* first_row = row_bytes(y, first_available);
+        row_bytes(y + rows - 1, last_available);
+        if (first_available == m_header.width && last_available == m_header.width) {
+            auto const step = std::ptrdiff_t(m_header.row_stride);
+            Rgb24Rows {}.rows(first_row + first * 3, m_header.top_down ? step : -step, out, stride, count, rows);
+            return;
+        }
+    }
+    for (int r = 0; r < rows; ++r, out += stride) {
+        std::size_t available = 0;
+        std::uint8_t const* bytes = row_bytes(y + r, available);
+        std::size_t const n = first < available ? std::min(count, available - first) : 0;
+        if (n > 0) {
+            std::uint8_t const* from = bytes + first * pixel_bytes;
+            switch (m_header.bits_per_pixel) {
+            case 8:
+                m_indexed(from, out, n);
+                break;
+            case 24:
+                Rgb24Rows {}(from, out, n);
+                break;
+            default:
+                Rgb32Rows {}(from, out, n);
+                break;
+            }
+        }
+        std::fill(out + n, out + count, Pixel(0));
+    }
+}
+
+void StoredRows::sample_row(int y, std::int32_t const* columns, std::size_t count, Pixel* out) const
+{
+    std::size_t available = 0;
+    std::uint8_t const* bytes = row_bytes(y, available);
+    auto const limit = std::int64_t(available);
+    switch (m_header.bits_per_pixel) {
+    case 8:
+        if (available == m_header.width) {
+            // Every column inside the row: four lookups before their stores.
+            Pixel const* palette = m_palette.data();
+            std::size_t k = 0;
+            for (; k + 4 <= count; k += 4) {
+                Pixel a = palette[bytes[columns[k]]], b = palette[bytes[columns[k + 1]]];
+                Pixel c = palette[bytes[columns[k + 2]]], d = palette[bytes[columns[k + 3]]];
+                out[k] = a;
+                out[k + 1] = b;
+                out[k + 2] = c;
+                out[k + 3] = d;
+            }
+            for (; k < count; ++k)
+                out[k] = palette[bytes[columns[k]]];
+            break;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = columns[k] < limit ? m_palette[bytes[columns[k]]] : 0;
+        break;
+    case 24:
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = columns[k] < limit ? stored_pixel(bytes + 3 * std::size_t(columns[k])) : 0;
+        break;
+    default:
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = columns[k] < limit ? stored_pixel(bytes + 4 * std::size_t(columns[k])) : 0;
+        break;
+    }
+}
+
+void StoredRows::decode(Pixel* pixels) const
+{
+    switch (m_header.bits_per_pixel) {
+    case 8:
+        convert_rows(m_data, m_header, pixels, m_indexed);
+        break;
+    case 24:
+        convert_rows(m_data, m_header, pixels, Rgb24Rows {});
+        break;
+    default:
+        convert_rows(m_data, m_header, pixels, Rgb32Rows {});
+        break;
+    }
+}
+
+}
