@@ -8,6 +8,7 @@ namespace animation {
 
 PictureFolder::PictureFolder(std::filesystem::path folder, gfx::TBitmap::Decoding decoding)
     : m_folder(std::move(folder))
+    , m_prefix(m_folder == "." ? std::string() : (m_folder / "").string())
     , m_decoding(decoding)
 {
 }
@@ -16,7 +17,10 @@ std::string PictureFolder::path_of(std::string_view file_name) const
 {
     if (m_folder == ".")
         return std::string(file_name);
-    return (m_folder / file_name).string();
+    // A name of its own root replaces the folder, as joining paths does.
+    if (std::filesystem::path(file_name).has_root_path())
+        return (m_folder / file_name).string();
+    return m_prefix + std::string(file_name);
 }
 
 std::string PictureFolder::full_path_of(std::string_view file_name) const

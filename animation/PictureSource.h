@@ -40,6 +40,9 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    // What a relative name is joined to, the separator included; made once, as a run looks up
+    // its pictures every frame.
+    std::string m_prefix;
     gfx::TBitmap::Decoding m_decoding;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -204,8 +205,13 @@ private:
         case Call::Kind::Rectangle:
         case Call::Kind::Stretch:
             if (chance(3)) {
-                call.c = call.a + std::int32_t(m_random() % 7) - 3;
-                call.d = call.b + std::int32_t(m_random() % 7) - 3;
+                // Small boxes, of the huge coordinates too.
+                auto near = [&](std::int32_t v) {
+                    std::int64_t w = std::int64_t(v) + std::int64_t(m_random() % 7) - 3;
+                    return std::int32_t(std::clamp<std::int64_t>(w, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+                };
+                call.c = near(call.a);
+                call.d = near(call.b);
             }
             break;
         default:

@@ -32,6 +32,8 @@ TEST(PictureFolder, OpensTheBareNameInTheWorkingDirectoryElseTheNameInTheFolder)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.folder.folder().string());
         EXPECT_EQ(c.folder.path_of("VHstatueliberte3.bmp"), c.expected);
+        // A name with a root of its own stays as it is.
+        EXPECT_EQ(c.folder.path_of("/elsewhere/picture.bmp"), "/elsewhere/picture.bmp");
     }
 }
 
