@@ -30,8 +30,9 @@ double approach_depth(std::int32_t j)
 void frame_pause()
 {
     // The loop must really count down, though nothing reads the counter: an empty asm that
-    // takes it as an operand, or, where asm operands are not to be had, a volatile counter.
-#if defined(__GNUC__) && !defined(__wasm__)
+    // takes it as an operand (in WebAssembly too, where it keeps the counter in a local rather
+    // than in memory), or, where asm operands are not to be had, a volatile counter.
+#if defined(__GNUC__)
     for (std::int32_t n = frame_pause_count; n != 0; --n)
         asm volatile("" : "+r"(n));
 #else

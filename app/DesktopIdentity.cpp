@@ -19,7 +19,7 @@ constexpr int icon_sizes[] = { 16, 24, 32, 48, 64 };
 
 }
 
-void identify_to_desktop(x11::FrontEnd& front_end, ui::TForm& form)
+void identify_to_desktop(x11::X11FrontEnd& front_end, ui::TForm& form)
 {
     x11::Connection const& connection = front_end.connection();
     Window window = x11::window_handle(form);

@@ -1,20 +1,20 @@
 // The Play run on the window under Xvfb next to the same run headless, each with its frame
 // pauses, on a quiet machine and with a CPU-bound neighbour on every core; and the time from
 // starting the program to its window being shown. The window runs press Play in-process
-// (TForm1::Button1Click, with its own pause) so that the figure is the run itself, not the
-// polling of another process. Runs from any directory: it loads the default pictures from
+// (TForm1::Button1Click, with its own pause, stepped to the end as the program's loop does)
+// so that the figure is the run itself, not the polling of another process. Runs from any directory: it loads the default pictures from
 // assets/.
 #include <benchmark/benchmark.h>
 
 #include "DefaultPictures.h"
-#include "view2.h"
 
 #include <animation/CanvasSurface.h>
 #include <animation/Frame.h>
 #include <animation/PlayRun.h>
+#include <form/MainForm.h>
 #include <ui/TApplication.h>
 #include <x11/CanvasImages.h>
-#include <x11/FrontEnd.h>
+#include <x11/X11FrontEnd.h>
 #include <x11/PlatformWindow.h>
 
 #include <Deadline.h>
@@ -123,7 +123,7 @@ void BM_play_run_headless(benchmark::State& state, Load load)
 struct WindowSession {
     e2e::XvfbServer server;
     std::unique_ptr<ui::TApplication> application;
-    x11::FrontEnd* front_end { nullptr };
+    x11::X11FrontEnd* front_end { nullptr };
     TForm1* form { nullptr };
 };
 
@@ -143,7 +143,7 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     }
     auto session = std::make_unique<WindowSession>(WindowSession { std::move(*server), nullptr, nullptr, nullptr });
     session->application = std::make_unique<ui::TApplication>("varnholm");
-    auto front_end = x11::FrontEnd::open(session->server.display_name(), session->application->executable_name(),
+    auto front_end = x11::X11FrontEnd::open(session->server.display_name(), session->application->executable_name(),
         session->application->title());
     if (!front_end) {
         state.SkipWithError(front_end.error().message.c_str());
@@ -162,8 +162,8 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
     bool viewable = e2e::poll_until(
         [&] {
             XSync(display, False);
-            while (XPending(display))
-                session->application->process_one_event(session->front_end->events());
+            session->front_end->events().take_pending(session->application->inputs());
+            session->application->handle_inputs();
             XWindowAttributes attributes;
             return XGetWindowAttributes(display, x11::window_handle(*session->form), &attributes) && attributes.map_state == IsViewable;
         },
@@ -173,6 +173,13 @@ WindowSession* window_session(bool shared_memory, benchmark::State& state)
         return nullptr;
     }
     return (sessions[shared_memory] = std::move(session)).get();
+}
+
+// Play pressed, and its run stepped to the end as the program's loop does.
+void play(TForm1& form)
+{
+    form.Button1Click(form.Button1);
+    form.application().step_to_end();
 }
 
 // The form of a session on the transport asked for, or null with the benchmark skipped.
@@ -202,7 +209,7 @@ void BM_play_run_on_window(benchmark::State& state, bool shared_memory, Load loa
     bool const uses_shared_memory = shared_memory;
     Neighbours neighbours(load);
     for (auto _ : state)
-        form.Button1Click(form.Button1);
+        play(form);
     state.SetLabel(uses_shared_memory ? "XShmPutImage" : "XPutImage");
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * animation::frame_count, benchmark::Counter::kIsRate);
 }
@@ -241,7 +248,7 @@ void BM_window_to_headless(benchmark::State& state, bool shared_memory, Load loa
     for (auto _ : state) {
         long const before = preemptions();
         auto start = Clock::now();
-        form->Button1Click(form->Button1);
+        play(*form);
         auto middle = Clock::now();
         long const between = preemptions();
         headless.play();

@@ -75,7 +75,7 @@ TEST(BmpErrors, ExactlyTwoToThe26PixelsLoads)
     gfx::TBitmap picture = gfx::TBitmap::decode(test_support::BmpBuilder(8192, 8192, 8).palette({ 0x102030 }).build());
     EXPECT_EQ(picture.width(), 8192);
     EXPECT_EQ(picture.height(), 8192);
-    EXPECT_EQ(picture.pixel(8191, 0), 0u); // no pixel data: black
+    EXPECT_EQ(picture.pixel(8191, 0), gfx::black_pixel); // no pixel data
 }
 
 // The count of pixels must match in full, not as a product that wraps in a 32-bit size_t

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,48 @@ TEST(IconFiles, GeneratorReproducesTheCommittedFiles)
     std::string svg = slurp(out.path() / "varnholm.svg");
     EXPECT_FALSE(svg.empty());
     EXPECT_EQ(svg, slurp(committed / "varnholm.svg")) << "regenerate with: cmake --build --preset default --target icons";
+}
+
+// The web page's manifest icons likewise; the maskable one is opaque, and everything but its
+// background lies inside the circle of 40% of its size that a launcher may cut it to.
+TEST(IconFiles, WebIconsAreTheGeneratorsAndTheMaskableOneKeepsItsTileInTheSafeZone)
+{
+    test_support::TempDir out;
+    std::string command = std::string("'") + VARNHOLM_MAKE_ICON + "' --web '" + out.path().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    fs::path committed = VARNHOLM_WEB_ICON_DIR;
+    for (char const* name : { "varnholm-192.png", "varnholm-512.png", "varnholm-maskable-512.png" }) {
+        SCOPED_TRACE(name);
+        auto expected = png::read_rgba((committed / name).string());
+        auto written = png::read_rgba((out.path() / name).string());
+        ASSERT_TRUE(expected) << "cannot read the committed " << name;
+        ASSERT_TRUE(written) << "make-icon did not write a readable " << name;
+        EXPECT_TRUE(written->rgba == expected->rgba) << "regenerate with: cmake --build --preset default --target icons";
+    }
+
+    auto maskable = png::read_rgba((out.path() / "varnholm-maskable-512.png").string());
+    ASSERT_TRUE(maskable);
+    ASSERT_EQ(maskable->width, 512);
+    ASSERT_EQ(maskable->height, 512);
+    auto at = [&](int x, int y) { return maskable->rgba.data() + (std::size_t(y) * 512 + std::size_t(x)) * 4; };
+    std::uint8_t const* background = at(0, 0);
+    int outside_unlike_background = 0, see_through = 0, inside_unlike_background = 0;
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            std::uint8_t const* p = at(x, y);
+            see_through += p[3] != 255;
+            bool like = std::equal(p, p + 3, background);
+            double dx = x + 0.5 - 256, dy = y + 0.5 - 256;
+            if (dx * dx + dy * dy > 0.4 * 512 * 0.4 * 512)
+                outside_unlike_background += !like;
+            else
+                inside_unlike_background += !like;
+        }
+    }
+    EXPECT_EQ(see_through, 0);
+    EXPECT_EQ(outside_unlike_background, 0);
+    EXPECT_GT(inside_unlike_background, 512 * 512 / 4) << "the tile is missing";
 }
 
 // A rounded tile: clear in the corners, opaque inside, with a smoothed rim whose pixels keep

@@ -282,8 +282,6 @@ TEST_F(Movie, BadArgumentsAreRefusedClearly)
         { { a, "--frames", "0-701" }, "unknown frame 701" },
         { { a, "--loop" }, "unknown argument \"--loop\"" },
         { { a, "--dir", missing_folder }, "picture folder \"" + missing_folder + "\" does not exist" },
-        { { missing_folder + "/a.webp" }, "cannot create " + missing_folder + "/a.webp: No such file or directory" },
-        { { missing_folder + "/a.y4m" }, "cannot create " + missing_folder + "/a.y4m: No such file or directory" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -291,6 +289,14 @@ TEST_F(Movie, BadArgumentsAreRefusedClearly)
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+    // An output that cannot be made is a file that could not be written, not a wrong
+    // command line.
+    for (std::string const& out : { missing_folder + "/a.webp", missing_folder + "/a.y4m" }) {
+        SCOPED_TRACE(out);
+        Result r = movie({ out });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "varnholm-render movie: cannot create " + out + ": No such file or directory\n");
     }
     EXPECT_FALSE(std::filesystem::exists(a));
     EXPECT_FALSE(std::filesystem::exists(b));

@@ -426,16 +426,16 @@ TEST_F(Pictures, FramesOnACanvas)
     animation::CanvasSurface surface(canvas);
 
     animation::draw_opening_frame(surface, pictures, 0, 1000.0);
-    EXPECT_EQ(buffer.pixel(0, 0), 0u);
+    EXPECT_EQ(buffer.pixel(0, 0), gfx::black_pixel);
     EXPECT_EQ(buffer.pixel(300, 380), gfx::make_pixel(200, 10, 20)); // the statue, 3 x 2 at (300, 380)
     EXPECT_EQ(buffer.pixel(302, 381), gfx::make_pixel(200, 10, 20));
-    EXPECT_EQ(buffer.pixel(303, 381), 0u);
+    EXPECT_EQ(buffer.pixel(303, 381), gfx::black_pixel);
     EXPECT_EQ(buffer.pixel(480, 184), pixel(animation::warm_grey)); // A from (480, 184) to (560, 584), half-open
     EXPECT_EQ(buffer.pixel(559, 583), pixel(animation::warm_grey));
     EXPECT_EQ(buffer.pixel(560, 400), pixel(animation::warm_grey)); // its right edge line, outside the fill
-    EXPECT_EQ(buffer.pixel(561, 400), 0u);
+    EXPECT_EQ(buffer.pixel(561, 400), gfx::black_pixel);
     EXPECT_EQ(buffer.pixel(1023, 300), pixel(animation::warm_grey)); // D runs on past the right edge
-    EXPECT_EQ(buffer.pixel(620, 350), 0u);                           // inside B's side face: black
+    EXPECT_EQ(buffer.pixel(620, 350), gfx::black_pixel);              // inside B's side face: black
     EXPECT_EQ(buffer.pixel(610, 350), pixel(animation::warm_grey));   // its left edge
 
     animation::draw_approach_frame(surface, pictures, 10.0);
@@ -456,7 +456,7 @@ TEST(PlayRun, EmptyPicturesDrawNothingAndLeaveTheGreyBox)
     gfx::Canvas canvas(buffer.view());
     animation::CanvasSurface surface(canvas);
     animation::draw_opening_frame(surface, pictures, 0, 1000.0);
-    EXPECT_EQ(buffer.pixel(300, 380), 0u);
+    EXPECT_EQ(buffer.pixel(300, 380), gfx::black_pixel);
     animation::draw_approach_frame(surface, pictures, 10.0);
     for (auto [x, y] : { std::pair { 25, 89 }, { 520, 384 }, { 1014, 678 } })
         EXPECT_EQ(buffer.pixel(x, y), pixel(animation::mid_grey)) << x << "," << y;

@@ -370,7 +370,7 @@ TEST(CommandTable, HelpPrintsTheUsageOfEveryCommand)
         SCOPED_TRACE(help);
         CommandResult r = run({ help });
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, render::usage_text());
+        EXPECT_EQ(r.out, render::tool_help_text());
         EXPECT_EQ(r.err, "");
     }
     std::string usage = render::usage_text();

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -127,11 +128,11 @@ protected:
 // A small tmpfs mounted for a test, where the system lets the test mount one.
 class SmallTmpfs {
 public:
-    explicit SmallTmpfs(std::filesystem::path folder)
+    explicit SmallTmpfs(std::filesystem::path folder, unsigned long flags = 0)
         : m_folder(std::move(folder))
     {
         std::filesystem::create_directory(m_folder);
-        m_mounted = ::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") == 0;
+        m_mounted = ::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | flags, "size=16k") == 0;
         m_error = m_mounted ? 0 : errno;
     }
     ~SmallTmpfs()
@@ -193,6 +194,7 @@ public:
     ToolProcess& operator=(ToolProcess const&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     // Whether it has not ended yet; an ended one stays to be reaped by wait().
     bool running() const
     {
@@ -230,7 +232,8 @@ TEST_F(RenderTool, UsageAndExitStatuses)
     EXPECT_EQ(none.err, usage);
     Result help = run_tool(m_elsewhere.path(), "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.out, usage + std::string("Exit status: 0 on success; 1 if a picture could not be read or a file could not be\n"
+                                            "written; 2 on a wrong command line.\n"));
     Result unknown = run_tool(m_elsewhere.path(), "paint");
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err, std::string("varnholm-render: unknown command \"paint\"\n") + usage);
@@ -382,6 +385,78 @@ TEST_F(RenderTool, AFileSizeLimitKeepsTheFilesThatWereThere)
     expect_full_folder_to_keep_its_files(m_elsewhere.path(), Shell::after("ulimit -f 16"), "File too large");
 }
 
+// A folder that cannot be written is a file that cannot be written, status 1, for every
+// command; 2 stays for the command line itself.
+TEST_F(RenderTool, EveryCommandFailsWithStatus1ForAReadOnlyFolder)
+{
+    with_default_pictures();
+    // Read-only as root sees it: a read-only file system. Anyone else: a folder without
+    // write permission.
+    std::filesystem::path const folder = m_elsewhere.path() / "read-only";
+    std::optional<SmallTmpfs> mounted;
+    if (::geteuid() == 0) {
+        mounted.emplace(folder, MS_RDONLY);
+        if (!mounted->mounted())
+            GTEST_SKIP() << "cannot mount a read-only tmpfs here (" << std::strerror(mounted->error()) << ")";
+    } else {
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    }
+    std::string const reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+    std::string const to = "'" + folder.string() + "'";
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    Case const cases[] {
+        { "frames --frames 0 --out " + to, "frames: cannot write to \"" + folder.string() + "\": " + reason },
+        { "frames --frames 0 --out " + to + "/new", "frames: cannot make the output folder \"" + folder.string() + "/new\": " + reason },
+        { "decode vuetresbeaumodele2.bmp " + to + "/o.png", "decode: cannot create " + folder.string() + "/o.png: " + reason },
+        { "movie --frames 0 " + to + "/o.webp", "movie: cannot create " + folder.string() + "/o.webp: " + reason },
+        { "movie --frames 0 " + to + "/o.y4m", "movie: cannot create " + folder.string() + "/o.y4m: " + reason },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Result r = run_tool(m_pictures.path(), c.arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "varnholm-render " + c.message + "\n");
+    }
+    if (!mounted)
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+}
+
+// /dev/stdout and /dev/fd/N are the standard output and the shell's pipes: a pipe gets the
+// bytes, and a log appended to keeps its lines.
+TEST_F(RenderTool, DevStdoutAndDevFdAreStreams)
+{
+    with_pictures();
+    std::filesystem::path const log = m_elsewhere.path() / "app.log", count = m_elsewhere.path() / "count";
+    Result whole = run_tool(m_pictures.path(), "decode vuetresbeaumodele2.bmp model.png");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::string const png = slurp(m_pictures.path() / "model.png");
+    std::string const decode = "cd '" + m_pictures.path().string() + "' && '" VARNHOLM_RENDER "' decode vuetresbeaumodele2.bmp ";
+    struct Case {
+        char const* name;
+        std::string command; // run by bash
+        std::filesystem::path result;
+        std::string expected;
+    };
+    Case const cases[] {
+        { "appended", decode + "/dev/stdout >>'" + log.string() + "'", log, "earlier lines\n" + png },
+        { "a pipe", decode + "/dev/stdout | wc -c >'" + count.string() + "'", count, std::to_string(png.size()) + "\n" },
+        { "/dev/fd/N", decode + ">(wc -c >'" + count.string() + "'); wait $!", count, std::to_string(png.size()) + "\n" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(log) << "earlier lines\n";
+        std::filesystem::remove(count);
+        std::ofstream(m_capture.path() / "script") << "set -e\n" << c.command << "\n";
+        EXPECT_EQ(std::system(("bash '" + (m_capture.path() / "script").string() + "'").c_str()), 0);
+        EXPECT_TRUE(slurp(c.result) == c.expected) << slurp(c.result).size() << " bytes, not " << c.expected.size();
+    }
+    EXPECT_EQ(names_in(m_elsewhere.path()), (std::vector<std::string> { "app.log", "count" }));
+}
+
 TEST_F(RenderTool, AnInterruptedMovieLeavesTheFileBeforeIt)
 {
     with_default_pictures();
@@ -402,13 +477,17 @@ TEST_F(RenderTool, AnInterruptedMovieLeavesTheFileBeforeIt)
         std::ofstream(output) << "the movie before";
         ToolProcess tool({ "movie", "--dir", m_pictures.path().string(), output.string() }, err);
         ASSERT_TRUE(tool.started());
-        // Under way once its temporary file is there and, for a stream, holds a frame; a
-        // WebP file is written only at the end.
+        // Under way once it has its file open and, for a stream, a frame in it; a WebP file
+        // is written only at the end. The file has no name yet: it is seen among the
+        // process's open files.
         bool webp = output.extension() == ".webp";
+        std::filesystem::path const open_files = "/proc/" + std::to_string(tool.pid()) + "/fd";
         auto under_way = [&] {
-            for (auto const& entry : std::filesystem::directory_iterator(m_elsewhere.path())) {
-                std::error_code ignored;
-                if (entry.path() != output && (webp || entry.file_size(ignored) >= y4m_header_and_frame))
+            std::error_code ignored;
+            for (auto const& entry : std::filesystem::directory_iterator(open_files, ignored)) {
+                std::filesystem::path file = std::filesystem::read_symlink(entry.path(), ignored);
+                if (file.parent_path() == m_elsewhere.path() && file != output
+                    && (webp || std::filesystem::file_size(entry.path(), ignored) >= y4m_header_and_frame))
                     return true;
             }
             return false;

@@ -9,13 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -55,7 +61,19 @@ mode_t mode_of(fs::path const& path)
     return status.st_mode & 07777;
 }
 
-TEST(WholeFile, TheNameHoldsWhatItHeldUntilTheCommit)
+// Both ways of holding a file until its commit, each test run over both.
+class WholeFileHeld : public testing::TestWithParam<render::WholeFile::Temporaries> {
+protected:
+    void SetUp() override { render::WholeFile::hold_in(GetParam()); }
+    void TearDown() override { render::WholeFile::hold_in(render::WholeFile::Temporaries::UnnamedWherePossible); }
+    bool named() const { return GetParam() == render::WholeFile::Temporaries::Named; }
+};
+
+INSTANTIATE_TEST_SUITE_P(, WholeFileHeld,
+    testing::Values(render::WholeFile::Temporaries::UnnamedWherePossible, render::WholeFile::Temporaries::Named),
+    [](auto const& param_info) { return param_info.param == render::WholeFile::Temporaries::Named ? "Named" : "Unnamed"; });
+
+TEST_P(WholeFileHeld, TheNameHoldsWhatItHeldUntilTheCommit)
 {
     TempDir dir;
     // The mode a plain create gives here, whatever the umask.
@@ -92,7 +110,8 @@ TEST(WholeFile, TheNameHoldsWhatItHeldUntilTheCommit)
             ASSERT_EQ(out.error(), 0);
             out.stream() << "new bytes";
             out.stream().flush();
-            EXPECT_EQ(names_in(dir.path()).size(), names_before.size() + 1) << "a temporary file beside it";
+            EXPECT_EQ(names_in(dir.path()).size(), names_before.size() + (named() ? 1 : 0))
+                << (named() ? "a temporary file beside it" : "nothing named yet");
             EXPECT_EQ(c.before ? contents(name) : "", c.before ? c.before : "");
             EXPECT_EQ(fs::exists(name), c.before != nullptr);
             EXPECT_EQ(out.commit(), 0);
@@ -104,6 +123,154 @@ TEST(WholeFile, TheNameHoldsWhatItHeldUntilTheCommit)
         fs::remove(name);
         fs::remove(target);
     }
+}
+
+// What a run killed outright (by SIGKILL, as the OOM killer or a power cut ends it) leaves,
+// and what the next run of the same name makes of it: nothing piles up, and a temporary
+// file that a live writer holds is never taken.
+TEST_P(WholeFileHeld, AKilledRunLeavesNothingThatPilesUp)
+{
+    TempDir dir;
+    fs::path const out = dir.path() / "out.y4m";
+    put(out, "the movie before");
+    for (int run = 0; run < 3; ++run) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            render::WholeFile file(out.string());
+            file.stream() << std::string(100000, 'x');
+            file.stream().flush();
+            ::raise(SIGKILL);
+            std::_Exit(1);
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL);
+    }
+    // An unnamed file goes with its killed writer; a named one outlives it until the next
+    // run of that name, which removes it: only the last one is left.
+    EXPECT_EQ(names_in(dir.path()).size(), named() ? 2u : 1u);
+
+    // Beside them: one that this process is writing (its lock held, as a live writer holds
+    // it), and names that are not temporaries of out.y4m.
+    std::string const live = ".out.y4m.Live01";
+    put(dir.path() / live, "being written");
+    int held = ::open((dir.path() / live).c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (char const* other : { ".out.y4m.toolong7", ".out.y4m.ab-cd1", ".other.y4m.abc123", "out.y4m.abc123" })
+        put(dir.path() / other, "not a temporary of out.y4m");
+    std::vector<std::string> expected = names_in(dir.path());
+    std::erase_if(expected, [&](std::string const& n) {
+        return n.size() == 15 && n.starts_with(".out.y4m.") && n != live && n != ".out.y4m.ab-cd1";
+    });
+
+    {
+        render::WholeFile next(out.string());
+        ASSERT_EQ(next.error(), 0);
+        next.stream() << "the movie";
+        ASSERT_EQ(next.commit(), 0);
+    }
+    EXPECT_EQ(names_in(dir.path()), expected);
+    EXPECT_EQ(contents(out), "the movie");
+    ::close(held);
+}
+
+// Two runs writing one name at once each leave a whole file, and neither takes the other's
+// temporary file for a dead one.
+TEST_P(WholeFileHeld, TwoWritersOfOneNameEachLeaveAWholeFile)
+{
+    TempDir dir;
+    fs::path const out = dir.path() / "frame-000.png";
+    std::string const first(300000, 'a'), second(200000, 'b');
+    auto first_writer = std::make_unique<render::WholeFile>(out.string());
+    ASSERT_EQ(first_writer->error(), 0);
+    first_writer->stream() << first;
+    {
+        render::WholeFile second_writer(out.string());
+        ASSERT_EQ(second_writer.error(), 0);
+        second_writer.stream() << second;
+        ASSERT_EQ(second_writer.commit(), 0);
+    }
+    EXPECT_TRUE(contents(out) == second);
+    ASSERT_EQ(first_writer->commit(), 0) << "its temporary file is still there";
+    first_writer.reset();
+    EXPECT_TRUE(contents(out) == first);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string> { "frame-000.png" });
+}
+
+// The folder is the one the file was opened in, also when it is renamed before the commit,
+// whether given as an open folder or in the file's name.
+TEST_P(WholeFileHeld, AFolderRenamedBeforeTheCommitGetsTheFile)
+{
+    TempDir dir;
+    for (bool opened : { true, false }) {
+        SCOPED_TRACE(opened ? "an open folder" : "a folder in the name");
+        fs::path const folder = dir.path() / "rep", moved = dir.path() / "rep.old";
+        fs::create_directory(folder);
+        std::optional<render::OpenFolder> open;
+        std::optional<render::WholeFile> file;
+        if (opened) {
+            open.emplace(folder.string());
+            file.emplace(*open, "frame-040.png", (folder / "frame-040.png").string());
+        } else {
+            file.emplace((folder / "frame-040.png").string());
+        }
+        ASSERT_EQ(file->error(), 0);
+        file->stream() << "frame";
+        fs::rename(folder, moved);
+        EXPECT_EQ(file->commit(), 0);
+        file.reset();
+        EXPECT_EQ(names_in(moved), std::vector<std::string> { "frame-040.png" });
+        EXPECT_EQ(contents(moved / "frame-040.png"), "frame");
+        EXPECT_FALSE(fs::exists(folder));
+        fs::remove_all(moved);
+    }
+}
+
+// A name of an open file is written through it as a stream: a pipe gets the bytes and an
+// appended file stays appended, its lines before kept, nothing made beside it.
+TEST(WholeFile, NamesOfOpenFilesAreStreams)
+{
+    TempDir dir;
+    fs::path const log = dir.path() / "app.log";
+    put(log, "earlier lines\n");
+    int appended = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appended, 0);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    fs::create_symlink("/dev/fd/" + std::to_string(appended), dir.path() / "link");
+    struct Case {
+        char const* name;
+        std::string path;
+        int fd;
+    };
+    Case const cases[] {
+        { "/dev/fd/N, an appended file", "/dev/fd/" + std::to_string(appended), appended },
+        { "/proc/self/fd/N, an appended file", "/proc/self/fd/" + std::to_string(appended), appended },
+        { "a link to /dev/fd/N", (dir.path() / "link").string(), appended },
+        { "/dev/fd/N, a pipe", "/dev/fd/" + std::to_string(ends[1]), ends[1] },
+    };
+    std::string expected = "earlier lines\n";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        render::WholeFile out(c.path);
+        ASSERT_EQ(out.error(), 0);
+        out.stream() << c.name << '\n';
+        EXPECT_EQ(out.commit(), 0);
+        if (c.fd == appended) {
+            expected += std::string(c.name) + "\n";
+            EXPECT_EQ(contents(log), expected);
+        } else {
+            char got[64] {};
+            EXPECT_EQ(::read(ends[0], got, sizeof got - 1), ssize_t(std::strlen(c.name) + 1));
+            EXPECT_EQ(std::string(got), std::string(c.name) + "\n");
+        }
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string> { "app.log", "link" }));
+    EXPECT_EQ(render::WholeFile("/dev/fd/" + std::to_string(ends[0])).error(), EBADF) << "a pipe's reading end";
+    for (int fd : { appended, ends[0], ends[1] })
+        ::close(fd);
 
     // A device is written as it is; nothing is made beside it.
     render::WholeFile null("/dev/null");
@@ -115,7 +282,7 @@ TEST(WholeFile, TheNameHoldsWhatItHeldUntilTheCommit)
     EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
-TEST(WholeFile, WithoutACommitNothingChanges)
+TEST_P(WholeFileHeld, WithoutACommitNothingChanges)
 {
     TempDir dir;
     fs::path const old_file = dir.path() / "old.webp";

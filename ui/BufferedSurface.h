@@ -1,46 +1,21 @@
 #pragma once
 
+#include "FrameSink.h"
+#include "HeldPicture.h"
+#include "SendingBackoff.h"
+
 #include <animation/CanvasSurface.h>
 #include <graphics/Canvas.h>
 
 #include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
 namespace ui {
 
-// Where a BufferedSurface sends its frames: the window, by way of the platform, which may
-// read a put's pixels at any time until it says it has.
-class FrameSink {
-public:
-    // Queues the copy of `areas` (disjoint) of buffer `index` to the same places on the window.
-    virtual void put(int index, std::span<gfx::IntRect const> areas) = 0;
-    // Whether the platform is known to have read the pixels of every put of buffer `index` so
-    // far; does not wait, and may say no to spare asking the platform.
-    virtual bool has_read(int index) = 0;
-    // Returns once it has.
-    virtual void wait_until_read(int index) = 0;
-    // Whether a put takes its pixels as it is queued (a copy in the request), so that the
-    // buffer is never read after the fact and may be drawn in.
-    virtual bool reads_at_put() const { return false; }
-
-    // Whether the platform can hold a picture of its own and copy parts of it to the window:
-    // a picture drawn again unchanged, where it was or elsewhere, then costs a copy there
-    // instead of its pixels.
-    virtual bool holds_picture() const { return false; }
-    // Holds a copy of `pixels` as that picture, in place of the last; false if it cannot,
-    // and then it holds none.
-    virtual bool hold_picture(gfx::PixelView /*pixels*/) { return false; }
-    // Queues the copy of the held picture's part at (`from_x`, `from_y`), of `area`'s size,
-    // to `area` of the window. The puts queued after it land over it.
-    virtual void copy_picture(gfx::IntRect const& /*area*/, int /*from_x*/, int /*from_y*/) { }
-
-protected:
-    ~FrameSink() = default;
-};
+class SendingThread;
 
 // A canvas surface that draws into pixels of its own and, at each frame's end, copies what
 // the frame changed into one of one or two buffers that the platform reads after the fact,
@@ -49,7 +24,8 @@ protected:
 // The drawing does not touch buffers the platform reads after the fact: a write of a pixel
 // the platform has read (an X server, on another core) costs several times a write of the
 // surface's own pixels, which stay close at hand from one frame to the next. A lone buffer
-// that each put copies from at once is drawn in directly, and nothing is copied. Only the parts the canvas wrote are copied
+// that is never read while a frame is drawn (FrameSink::reads_at_put) is drawn in directly, and
+// nothing is copied. Only the parts the canvas wrote are copied
 // and sent (see gfx::Canvas::log_writes); clears are held back, so a frame writes, and sends,
 // little more than the pixels it changes.
 //
@@ -58,15 +34,14 @@ protected:
 // read does the frame wait, for the one sent the longer ago. A buffer needs only the parts a
 // put sends, as they are then, so nothing else is ever copied into it.
 //
-// A platform that can hold a picture (see FrameSink::holds_picture) gets the last picture a
-// frame drew one to one once, and then a copy from it for each frame that draws it again
-// unchanged: the run's statue, which moves a pixel a frame, then costs the server one copy
-// instead of its pixels through the socket.
+// A platform that can hold a picture gets the last picture a frame drew one to one once, and
+// then a copy from it for each frame that draws it again unchanged (see HeldPicture).
 //
 // A run's frames can end during its pauses (end_frame_during): the copy and the put then go
-// on a thread of the surface's own, which leaves what it sent out of the caches, since the
-// drawing core writes there next and would otherwise wait for the thread's copies of it to
-// be invalidated. When the thread cannot keep up, for want of a core, frames end in turn.
+// on a thread of the surface's own (see SendingThread), which leaves what it sent out of the
+// caches, since the drawing core writes there next and would otherwise wait for the thread's
+// copies of it to be invalidated. When the thread cannot keep up, for want of a core, frames
+// end in turn (see SendingBackoff).
 class BufferedSurface : public animation::CanvasSurface {
 public:
     ~BufferedSurface() override;
@@ -99,10 +74,6 @@ protected:
     void all_read() { m_unread = {}; }
 
 private:
-    class Sender;
-    // Frames ended in turn the first time the sending thread falls behind.
-    static constexpr int min_in_turn = 16;
-
     // `from_elsewhere`: on a thread other than the drawing's.
     void send_frame(bool from_elsewhere);
     int writable_buffer();
@@ -114,24 +85,11 @@ private:
     int m_current { 0 };
     std::array<bool, 2> m_unread {}; // a put of that buffer that the platform may not have read
     std::vector<gfx::IntRect> m_written; // what the canvas wrote since the last put, overlapping
+    HeldPicture m_picture;
+    bool m_in_turn_only { false }; // one core, no thread to be had, or a sink that allows none
+    SendingBackoff m_backoff;
     // Last, so that its thread is gone before anything it uses.
-    std::unique_ptr<Sender> m_sender;
-    bool m_in_turn_only { false }; // one core, or no thread to be had
-    int m_in_turn { 0 }; // frames still to end in turn, since the thread fell behind
-    int m_in_turn_next { min_in_turn }; // how many the next time it does
-    int m_kept_up { 0 }; // frames the thread has sent in a row since
-
-    // The last picture this frame drew one to one, if the platform holds pictures: its entry
-    // in m_written and where in the picture that area starts.
-    struct PictureDraw {
-        std::size_t entry;
-        int from_x;
-        int from_y;
-    };
-    std::optional<PictureDraw> m_picture_draw;
-    gfx::PixelBuffer m_held { 0, 0 }; // what the platform holds as the picture
-    bool m_held_sent { false }; // the platform holds m_held
-    bool m_hold_refused { false }; // it could not, and is not asked again
+    std::unique_ptr<SendingThread> m_sender;
 };
 
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rect.h"
+#include "Geometry.h"
 
 #include <variant>
 
@@ -17,11 +17,13 @@ enum class Key {
 };
 
 // A key going down or coming up. `code` tells physical keys apart (two Enter keys, say), so
-// that held inputs fold only the repeats of the same key.
+// that only the repeats of the same key fold. `repeat`: a press the platform repeats while
+// the key is held, which comes with no release before it (see InputQueue).
 struct KeyInput {
     Key key;
     bool pressed;
     int code { 0 };
+    bool repeat { false };
 };
 
 // The primary pointer button or the pointer moving, in the receiving window's pixels. Other
@@ -50,7 +52,7 @@ struct ShownInput { };
 // Part of the window needs painting again: the platform has already erased it to the
 // window's background. `last` is false while more exposures of the same change follow.
 struct ExposeInput {
-    Rect area;
+    IntRect area;
     bool last { true };
 };
 

@@ -26,9 +26,9 @@ public:
     void handle_input(Input const&) override;
 
     struct Layout {
-        Rect box;
-        Rect icon;
-        Rect ok;
+        IntRect box;
+        IntRect icon;
+        IntRect ok;
         int text_left;
         int text_top;
         friend bool operator==(Layout const&, Layout const&) = default;
@@ -39,21 +39,24 @@ public:
     // The box's client area, OK aside: the icon and the lines on the button face.
     static void draw(gfx::PixelView target, Layout const&, std::vector<std::string> const& lines,
         std::vector<gfx::Pixel> const& icon, TextRenderer const& font);
+    // The layout `scale` times as large, for drawing in device pixels.
+    static Layout scaled(Layout const&, int scale);
 
 protected:
     ChildControl* focused_control() override { return &m_ok; }
 
 private:
-    MessageBox(TApplication&, std::vector<std::string> lines, std::unique_ptr<TextRenderer> font);
+    MessageBox(TApplication&, std::vector<std::string> lines, ScaledFont font);
     // `text`, whole, is what a reader of the screen is given for the box.
     Result<void> create_windows(std::string const& caption, std::string const& text, TopLevelWindow const* owner);
 
     void paint();
 
     std::vector<std::string> m_lines;
-    std::unique_ptr<TextRenderer> m_font;
+    ScaledFont m_font;
     Layout m_layout;
     std::vector<gfx::Pixel> m_icon;
+    int m_icon_scale { 1 }; // the scale m_icon is drawn for
     std::vector<gfx::Pixel> m_pixels;
     TButton m_ok;
     bool m_closed { false };

@@ -40,21 +40,16 @@ Result<void> TApplication::run(InputSource& source)
 {
     if (m_main_form) {
         m_main_form->show();
-        while (process_one_event(source)) {
+        while (handle_inputs()) {
+            if (stepping())
+                step_to_end();
+            else
+                source.wait(m_inputs);
         }
     }
     if (m_failure)
         return *m_failure;
     return {};
-}
-
-bool TApplication::process_one_event(InputSource& source)
-{
-    if (m_terminated)
-        return false;
-    if (auto event = source.next_event())
-        return dispatch(*event->target, event->input);
-    return !m_terminated;
 }
 
 void TApplication::fail(Error error)
@@ -81,10 +76,22 @@ bool TApplication::dispatch(TWinControl& target, Input const& input)
 {
     if (m_terminated)
         return false;
-    if (m_stepped)
-        m_held.push_back({ &target, input });
-    else
-        deliver(target, input);
+    m_inputs.push(target, input);
+    return handle_inputs();
+}
+
+bool TApplication::handle_inputs()
+{
+    if (m_handling)
+        return !m_terminated;
+    m_handling = true;
+    while (!m_stepped && !m_terminated) {
+        std::optional<Event> event = m_inputs.take();
+        if (!event)
+            break;
+        deliver(*event->target, event->input);
+    }
+    m_handling = false;
     return !m_terminated;
 }
 
@@ -133,33 +140,14 @@ bool TApplication::step()
         });
         close_dismissed_boxes();
         if (!m_stepped)
-            handle_held();
+            handle_inputs();
     }
     return !m_terminated;
 }
 
-void TApplication::handle_held()
+void TApplication::step_to_end()
 {
-    while (!m_stepped && !m_held.empty() && !m_terminated) {
-        Held held = m_held.front();
-        m_held.pop_front();
-        // The presses of a key still held wait behind its first one with no release of that
-        // key between: the repeats, which the desktop folds into the one press waiting.
-        if (auto const* key = std::get_if<KeyInput>(&held.input); key && key->pressed) {
-            for (auto it = m_held.begin(); it != m_held.end();) {
-                auto const* later = std::get_if<KeyInput>(&it->input);
-                if (!later || later->code != key->code) {
-                    ++it;
-                } else if (!later->pressed) {
-                    break;
-                } else if (it->target == held.target) {
-                    it = m_held.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        deliver(*held.target, held.input);
+    while (stepping() && step()) {
     }
 }
 
@@ -180,7 +168,7 @@ void TApplication::close_dismissed_boxes()
         m_boxes.pop_back();
         if (m_main_form && m_boxes.empty())
             m_main_form->activate();
-        std::erase_if(m_held, [&](Held const& held) { return &held.target->top_level() == box.get(); });
+        m_inputs.forget(*box);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FrontEnd.h"
+#include "InputQueue.h"
 
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,10 +16,11 @@ class MessageBox;
 class TForm;
 class TopLevelWindow;
 
-// The application object: the title, the forms, the message boxes, and the dispatch of each
-// input to its control, with the modal rule and the report of an error escaping a handler.
-// It never waits and never runs a loop of its own except `run`, which a front end that can
-// wait for its inputs may use; any other front end feeds `dispatch` one input at a time.
+// The application object: the title, the forms, the message boxes, the one queue of inputs
+// and the dispatch of each to its control, with the modal rule and the report of an error
+// escaping a handler. It never waits and never runs a loop of its own except `run`, which a
+// front end that can wait for its inputs uses; any other front end pushes its inputs as they
+// come and steps a stepped handler itself (see FrontEnd.h).
 class TApplication {
 public:
     // `argv0` is used for the title only if the system cannot name the executable.
@@ -44,26 +45,33 @@ public:
         return {};
     }
 
-    // Shows the main form, then dispatches the inputs of `source` until the application
-    // terminates. The error is what ended it, if a window could not be kept up (see `fail`).
+    // Shows the main form, then handles the inputs `source` pushes until the application
+    // terminates, each stepped handler stepped to its end before `source` is asked for more.
+    // The error is what ended it, if a window could not be kept up (see `fail`).
     Result<void> run(InputSource& source);
-    // Takes one input from `source` and dispatches it; false once the application ended.
-    bool process_one_event(InputSource& source);
 
-    // Hands `input` to `target` as the message loop would: held while a stepped handler
-    // runs, kept from other windows while a message box is up, and an error escaping the
-    // handler shown in a box. False once the application ended.
+    // The one queue of the program's inputs, which the front end pushes into.
+    InputQueue& inputs() { return m_inputs; }
+    // Handles the queued inputs in turn as the message loop would: kept from other windows
+    // while a message box is up, an error escaping the handler shown in a box. A stepped
+    // handler holds the rest in the queue until it ends. Called again from inside a handler,
+    // it leaves them to the call under way. False once the application ended.
+    bool handle_inputs();
+    // Pushes `input` for `target` and handles the queue.
     bool dispatch(TWinControl& target, Input const& input);
 
-    // A click handler that cannot finish inside its dispatch (a browser's, which must give
-    // control back between frames) hands the rest of its work here: `step` does a part and
-    // says whether it is done. Until it is, every input is held; then the held ones are
-    // handled as if they had waited in the queue, the repeats of a key held meanwhile folded
-    // into one press.
+    // A click handler that cannot finish inside its dispatch (the Play run, which a browser's
+    // front end must leave between frames) hands the rest of its work here: `step` does a
+    // part and says whether it is done. Until it is, every input waits in the queue; then
+    // they are handled as if they had waited for the handler to return.
     void start_stepped(std::function<bool()> step);
     bool stepping() const { return bool(m_stepped); }
-    // Runs one step of the stepped handler; false once the application ended.
+    // Runs one step of the stepped handler, and once it is done handles what waited; false
+    // once the application ended.
     bool step();
+    // Steps the stepped handler to its end without taking inputs meanwhile, as the original's
+    // click ran: what a front end that can wait for its inputs does.
+    void step_to_end();
 
     void terminate() { m_terminated = true; }
     // Ends the application because of `error`, which `run` returns; the first one counts.
@@ -83,17 +91,11 @@ public:
     TForm* main_form() const { return m_main_form; }
 
 private:
-    struct Held {
-        TWinControl* target;
-        Input input;
-    };
-
     void add_form(std::unique_ptr<TForm>);
     void deliver(TWinControl&, Input const&);
     void run_handler(std::function<void()> const&);
     void end_of_dispatch();
     void close_dismissed_boxes();
-    void handle_held();
     bool blocked_by_modal(TWinControl&, Input const&) const;
 
     std::string m_title;
@@ -102,8 +104,9 @@ private:
     std::vector<std::unique_ptr<TForm>> m_forms;
     TForm* m_main_form { nullptr };
     std::vector<std::unique_ptr<MessageBox>> m_boxes; // the last one is up, the others under it
+    InputQueue m_inputs;
+    bool m_handling { false }; // inside handle_inputs
     std::function<bool()> m_stepped;
-    std::deque<Held> m_held;
     bool m_terminated { false };
     std::optional<Error> m_failure;
 };

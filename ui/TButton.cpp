@@ -42,7 +42,7 @@ TButton::~TButton()
         m_container->remove_control(*this);
 }
 
-Result<void> TButton::create(TextRenderer const& font, Rect const& bounds)
+Result<void> TButton::create(ScaledFont& font, IntRect const& bounds)
 {
     WindowDescription description;
     description.rect = bounds;
@@ -53,7 +53,6 @@ Result<void> TButton::create(TextRenderer const& font, Rect const& bounds)
         return created;
     m_font = &font;
     m_bounds = bounds;
-    m_pixels.assign(std::size_t(std::max(bounds.width, 0)) * std::size_t(std::max(bounds.height, 0)), 0);
     window()->show(false);
     return {};
 }
@@ -88,7 +87,7 @@ void TButton::click()
 
 bool TButton::inside(int x, int y) const
 {
-    return x >= 0 && y >= 0 && x < m_bounds.width && y < m_bounds.height;
+    return x >= 0 && y >= 0 && x < m_bounds.width() && y < m_bounds.height();
 }
 
 void TButton::key_input(KeyInput const& key)
@@ -141,29 +140,41 @@ void TButton::paint()
 {
     if (!m_font) // not created yet
         return;
-    if (m_bounds.width <= 0 || m_bounds.height <= 0)
+    if (m_bounds.is_empty())
         return;
-    gfx::PixelView view { m_pixels.data(), m_bounds.width, m_bounds.height, m_bounds.width };
-    draw(view, look(), m_caption, *m_font);
+    int const scale = window()->scale();
+    auto font = m_font->at(scale);
+    if (!font) {
+        application().fail(font.error());
+        return;
+    }
+    int const width = m_bounds.width() * scale, height = m_bounds.height() * scale;
+    m_pixels.resize(std::size_t(width) * std::size_t(height));
+    gfx::PixelView view { m_pixels.data(), width, height, width };
+    draw(view, look(), m_caption, **font, scale);
     window()->present(view, 0, 0);
 }
 
-void TButton::draw(gfx::PixelView target, Look look, std::string const& caption, TextRenderer const& font)
+void TButton::draw(gfx::PixelView target, Look look, std::string const& caption, TextRenderer const& font, int scale)
 {
-    int w = target.width, h = target.height;
+    // The layout in window pixels, each filled as a block of device pixels.
+    int w = target.width / scale, h = target.height / scale;
+    auto block = [&](gfx::Color color, int x, int y, int width, int height) {
+        fill(target, color, x * scale, y * scale, width * scale, height * scale);
+    };
     // One ring of a bevel: the top and left edges in `top_left`, the bottom and right edges
     // in `bottom_right`, which also takes the two corners the edges share.
     auto ring = [&](int inset, gfx::Color top_left, gfx::Color bottom_right) {
         int x0 = inset, y0 = inset, x1 = w - inset, y1 = h - inset;
         if (x1 - x0 < 1 || y1 - y0 < 1)
             return;
-        fill(target, top_left, x0, y0, x1 - x0 - 1, 1);
-        fill(target, top_left, x0, y0, 1, y1 - y0 - 1);
-        fill(target, bottom_right, x0, y1 - 1, x1 - x0, 1);
-        fill(target, bottom_right, x1 - 1, y0, 1, y1 - y0);
+        block(top_left, x0, y0, x1 - x0 - 1, 1);
+        block(top_left, x0, y0, 1, y1 - y0 - 1);
+        block(bottom_right, x0, y1 - 1, x1 - x0, 1);
+        block(bottom_right, x1 - 1, y0, 1, y1 - y0);
     };
 
-    fill(target, clBtnFace, 0, 0, w, h);
+    fill(target, clBtnFace, 0, 0, target.width, target.height);
     int inset = 0;
     if (look.focused) {
         ring(0, clWindowFrame, clWindowFrame);
@@ -176,9 +187,9 @@ void TButton::draw(gfx::PixelView target, Look look, std::string const& caption,
         ring(inset + 1, cl3DLight, clBtnShadow);
     }
 
-    int shift = look.pressed ? 1 : 0;
-    int text_x = (w - font.text_width(caption)) / 2 + shift;
-    int text_y = (h - font.text_height()) / 2 + font.ascent() + shift;
+    int shift = look.pressed ? scale : 0;
+    int text_x = (target.width - font.text_width(caption)) / 2 + shift;
+    int text_y = (target.height - font.text_height()) / 2 + font.ascent() + shift;
     font.draw(target, text_x, text_y, caption, clBtnText);
 
     if (look.focused) {
@@ -186,10 +197,9 @@ void TButton::draw(gfx::PixelView target, Look look, std::string const& caption,
         int x0 = focus_inset, y0 = focus_inset, x1 = w - focus_inset, y1 = h - focus_inset;
         if (x1 <= x0 || y1 <= y0)
             return;
-        gfx::Pixel text = clWindowText.to_pixel();
         auto dot = [&](int x, int y) {
             if ((x - x0 + y - y0) % 2 == 0)
-                target.row(y)[x] = text;
+                block(clWindowText, x, y, 1, 1);
         };
         for (int x = x0; x < x1; ++x) {
             dot(x, y0);

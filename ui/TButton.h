@@ -22,7 +22,7 @@ public:
     TButton(TWinControl& parent, std::string caption);
     ~TButton() override;
 
-    Result<void> create(TextRenderer const&, Rect const& bounds) override;
+    Result<void> create(ScaledFont&, IntRect const& bounds) override;
 
     std::function<void(TButton&)> OnClick;
 
@@ -38,8 +38,10 @@ public:
     };
     Look look() const { return { m_focused, m_pressed }; }
 
-    // The button's pixels in that look, as big as `target`, its caption in `font`.
-    static void draw(gfx::PixelView target, Look, std::string const& caption, TextRenderer const& font);
+    // The button's pixels in that look, as big as `target`, its caption in `font`; at
+    // `scale`, `target` is in device pixels and its edges and focus dots are `scale` x `scale`
+    // blocks, the caption in a font of that size.
+    static void draw(gfx::PixelView target, Look, std::string const& caption, TextRenderer const& font, int scale = 1);
 
 private:
     void set_pressed(bool);
@@ -50,8 +52,8 @@ private:
     ControlContainer* m_container { nullptr };
     std::string m_caption;
     // Set by `create`.
-    TextRenderer const* m_font { nullptr };
-    Rect m_bounds;
+    ScaledFont* m_font { nullptr };
+    IntRect m_bounds;
     std::vector<gfx::Pixel> m_pixels;
     bool m_focused { false };
     bool m_pressed { false };

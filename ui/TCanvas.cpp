@@ -36,6 +36,16 @@ bool TCanvas::reads_at_put() const
     return m_images->reads_at_put();
 }
 
+bool TCanvas::shows_bounds() const
+{
+    return m_images->shows_bounds();
+}
+
+bool TCanvas::allows_sending_thread() const
+{
+    return m_images->allows_sending_thread();
+}
+
 bool TCanvas::holds_picture() const
 {
     return m_images->holds_picture();

@@ -36,6 +36,8 @@ private:
     bool has_read(int index) override;
     void wait_until_read(int index) override;
     bool reads_at_put() const override;
+    bool shows_bounds() const override;
+    bool allows_sending_thread() const override;
     bool holds_picture() const override;
     bool hold_picture(gfx::PixelView pixels) override;
     void copy_picture(gfx::IntRect const& area, int from_x, int from_y) override;

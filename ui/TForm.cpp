@@ -15,19 +15,19 @@ constexpr int caption_height = 19;
 
 }
 
-Rect TForm::client_area(FormDescription const& description)
+IntRect TForm::client_area(FormDescription const& description)
 {
-    return { description.left + frame_width, description.top + frame_width + caption_height,
-        description.width - 2 * frame_width, description.height - 2 * frame_width - caption_height };
+    return rect_at(description.left + frame_width, description.top + frame_width + caption_height,
+        description.width - 2 * frame_width, description.height - 2 * frame_width - caption_height);
 }
 
-Rect TForm::scaled(ControlDescription const& description, int layout_text_height, int measured)
+// Each of the place and the size scaled, as the original scales them.
+IntRect TForm::scaled(ControlDescription const& description, int layout_text_height, int measured)
 {
-    Rect rect { description.left, description.top, description.width, description.height };
     if (measured == layout_text_height || measured <= 0)
-        return rect;
-    return { scale_by(rect.left, measured, layout_text_height), scale_by(rect.top, measured, layout_text_height),
-        scale_by(rect.width, measured, layout_text_height), scale_by(rect.height, measured, layout_text_height) };
+        return rect_at(description.left, description.top, description.width, description.height);
+    return rect_at(scale_by(description.left, measured, layout_text_height), scale_by(description.top, measured, layout_text_height),
+        scale_by(description.width, measured, layout_text_height), scale_by(description.height, measured, layout_text_height));
 }
 
 TForm::TForm(TApplication& application, FormDescription const& description)
@@ -45,20 +45,21 @@ TForm::~TForm() = default;
 Result<void> TForm::create()
 {
     FrontEnd& front_end = application().front_end();
-    auto font = front_end.open_font(font_pixel_size(m_font_height, front_end.text_dpi()));
+    int const pixel_size = font_pixel_size(m_font_height, front_end.text_dpi());
+    auto font = front_end.open_font(pixel_size);
     if (!font)
         return font.error();
-    m_font = std::move(*font);
+    m_font.emplace(front_end, pixel_size, std::move(*font));
 
     if (auto created = create_top_level(m_client, m_color, m_caption, Placement::Exact); !created)
         return created;
-    auto images = front_end.create_frame_images(*window(), { m_client.width, m_client.height });
+    auto images = front_end.create_frame_images(*window(), { m_client.width(), m_client.height() });
     if (!images)
         return images.error();
     m_canvas.emplace(std::move(*images), m_color);
 
     for (Control const& control : m_controls)
-        if (auto created = control.control->create(*m_font, scaled(control.description, m_layout_text_height, m_font->text_height()));
+        if (auto created = control.control->create(*m_font, scaled(control.description, m_layout_text_height, m_font->layout().text_height()));
             !created)
             return created;
     return {};
@@ -111,13 +112,11 @@ void TForm::handle_input(Input const& input)
     if (auto const* expose = std::get_if<ExposeInput>(&input)) {
         // The platform has already erased the area to the background; keep the canvas's image
         // the same, so a later drawing call never brings back an old frame around what it drew.
-        Rect const& a = expose->area;
-        m_canvas->erase({ a.left, a.top, a.left + a.width, a.top + a.height }, m_color);
+        m_canvas->erase(expose->area, m_color);
     } else if (auto const* resize = std::get_if<ResizeInput>(&input)) {
         Size size = resize->size;
-        if (size.width != m_client.width || size.height != m_client.height) {
-            m_client.width = size.width;
-            m_client.height = size.height;
+        if (size.width != m_client.width() || size.height != m_client.height()) {
+            m_client = rect_at(m_client.left, m_client.top, size.width, size.height);
             // The platform must be done with the old images before they go.
             m_canvas->flush();
             auto images = application().front_end().create_frame_images(*window(), size);

@@ -38,9 +38,9 @@ public:
     void handle_input(Input const&) override;
 
     // The client area of a form stored with `description`'s outer rectangle.
-    static Rect client_area(FormDescription const& description);
+    static IntRect client_area(FormDescription const& description);
     // A control's rectangle scaled from the layout's text height to the font's.
-    static Rect scaled(ControlDescription const&, int layout_text_height, int measured_text_height);
+    static IntRect scaled(ControlDescription const&, int layout_text_height, int measured_text_height);
 
 protected:
     ChildControl* focused_control() override;
@@ -52,12 +52,12 @@ private:
         ControlDescription description;
     };
 
-    Rect m_client;
+    IntRect m_client;
     gfx::Color m_color;
     std::string m_caption;
     int m_font_height;
     int m_layout_text_height;
-    std::unique_ptr<TextRenderer> m_font;
+    std::optional<ScaledFont> m_font;
     std::optional<TCanvas> m_canvas;
     std::vector<Control> m_controls; // in tab order
 };

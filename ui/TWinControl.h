@@ -3,6 +3,7 @@
 #include "FormDescription.h"
 #include "FrontEnd.h"
 #include "Input.h"
+#include "ScaledFont.h"
 
 #include <memory>
 
@@ -43,8 +44,9 @@ private:
 // the keys while it has it.
 class ChildControl : public TWinControl {
 public:
-    // Makes the control's window at `bounds` in its parent, its caption in `font`.
-    virtual Result<void> create(TextRenderer const& font, Rect const& bounds) = 0;
+    // Makes the control's window at `bounds` in its parent, its caption in `font`, which
+    // outlives it.
+    virtual Result<void> create(ScaledFont& font, IntRect const& bounds) = 0;
     virtual void set_focused(bool) = 0;
     virtual void key_input(KeyInput const&) = 0;
 

@@ -7,7 +7,7 @@ TopLevelWindow::TopLevelWindow(TApplication& application)
 {
 }
 
-Result<void> TopLevelWindow::create_top_level(Rect const& rect, gfx::Color background, std::string const& caption,
+Result<void> TopLevelWindow::create_top_level(IntRect const& rect, gfx::Color background, std::string const& caption,
     Placement placement, TopLevelWindow const* modal_owner, std::string const& text)
 {
     WindowDescription description;

@@ -25,7 +25,7 @@ public:
 protected:
     explicit TopLevelWindow(TApplication&);
 
-    Result<void> create_top_level(Rect const& rect, gfx::Color background, std::string const& caption, Placement,
+    Result<void> create_top_level(IntRect const& rect, gfx::Color background, std::string const& caption, Placement,
         TopLevelWindow const* modal_owner = nullptr, std::string const& text = {});
 
     // The control that has the focus while this window is active, if any.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The page's side, in front_end.js.
 extern "C" {
@@ -18,12 +19,14 @@ void varnholm_window_show(int id);
 void varnholm_window_hide(int id);
 void varnholm_window_activate(int id);
 void varnholm_window_destroy(int id);
-void varnholm_window_present(int id, std::uint8_t const* rgba, int width, int height, int left, int top);
+// The pixels are the browser's image data as they are (gfx::Pixel is its layout), in rows
+// `stride` pixels apart.
+void varnholm_window_present(int id, gfx::Pixel const* pixels, int stride, int width, int height, int left, int top);
 void varnholm_frames_create(int window, int width, int height);
 void varnholm_frames_request(int window);
-void varnholm_frames_put(int window, std::uint8_t const* rgba, int width, int height, int left, int top, int right,
+void varnholm_frames_put(int window, gfx::Pixel const* pixels, int stride, int height, int left, int top, int right,
     int bottom);
-void varnholm_font_metrics(int pixel_size, int* ascent, int* descent);
+void varnholm_font_units(int* win_ascent, int* win_descent, int* units_per_em);
 int varnholm_text_width(int pixel_size, char const* utf8);
 void varnholm_text_coverage(int pixel_size, char const* utf8, int x, int baseline_y, int width, int height,
     std::uint8_t* coverage);
@@ -35,26 +38,9 @@ namespace web {
 
 namespace {
 
-// RGBA bytes of `area` of `pixels`, for a browser's image data as big as `pixels`.
-void to_rgba(gfx::PixelView pixels, gfx::IntRect area, std::vector<std::uint8_t>& rgba)
-{
-    rgba.resize(std::size_t(pixels.width) * std::size_t(pixels.height) * 4);
-    for (int y = area.top; y < area.bottom; ++y) {
-        gfx::Pixel const* row = pixels.row(y);
-        std::uint8_t* out = rgba.data() + (std::size_t(y) * std::size_t(pixels.width) + std::size_t(area.left)) * 4;
-        for (int x = area.left; x < area.right; ++x) {
-            gfx::Pixel p = row[x];
-            *out++ = gfx::pixel_red(p);
-            *out++ = gfx::pixel_green(p);
-            *out++ = gfx::pixel_blue(p);
-            *out++ = 255;
-        }
-    }
-}
-
 class PageWindow final : public ui::NativeWindow {
 public:
-    PageWindow(FrontEnd& front_end, int id)
+    PageWindow(BrowserFrontEnd& front_end, int id)
         : m_front_end(front_end)
         , m_id(id)
     {
@@ -74,24 +60,23 @@ public:
     void move_to(int, int) override { }
     void present(gfx::PixelView pixels, int left, int top) override
     {
-        to_rgba(pixels, { 0, 0, pixels.width, pixels.height }, m_rgba);
-        varnholm_window_present(m_id, m_rgba.data(), pixels.width, pixels.height, left, top);
+        varnholm_window_present(m_id, pixels.data, int(pixels.stride), pixels.width, pixels.height, left, top);
     }
 
 private:
-    FrontEnd& m_front_end;
+    BrowserFrontEnd& m_front_end;
     int m_id;
-    std::vector<std::uint8_t> m_rgba;
 };
 
 }
 
-// One image in the program's memory. The browser reads it only between two tasks, when the
-// page asks it to paint or a dispatch ends (`sync`); no step or dispatch returns with a frame
-// half drawn, so every put is read whole and no write ever has to wait for a read.
+// One image in the program's memory, which the browser reads as its image data. It reads it
+// only between two tasks, when the page asks it to paint or a dispatch ends (`sync`); no step
+// or dispatch returns with a frame half drawn, so every put is read whole, no write ever has
+// to wait for a read, and the canvas draws the frames right here (reads_at_put).
 class CanvasFrames final : public ui::FrameImages {
 public:
-    CanvasFrames(FrontEnd& front_end, int window, ui::Size size)
+    CanvasFrames(BrowserFrontEnd& front_end, int window, ui::Size size)
         : m_front_end(front_end)
         , m_window(window)
         // Rows a little longer than the image: a power-of-two stride makes the columns of a
@@ -107,54 +92,49 @@ public:
     std::vector<gfx::PixelView> buffers() const override { return { m_view }; }
     void put(int, std::span<gfx::IntRect const> areas) override
     {
-        for (gfx::IntRect const& a : areas) {
-            gfx::IntRect area { std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, m_view.width),
-                std::min(a.bottom, m_view.height) };
-            if (area.left >= area.right || area.top >= area.bottom)
-                continue;
-            if (!m_unshown) {
-                m_unshown = area;
-            } else {
-                m_unshown = gfx::IntRect { std::min(m_unshown->left, area.left), std::min(m_unshown->top, area.top),
-                    std::max(m_unshown->right, area.right), std::max(m_unshown->bottom, area.bottom) };
-            }
-        }
-        if (m_unshown)
+        // Asked for once until shown: the frames put meanwhile wait for the same paint.
+        bool const asked = !m_unshown.is_empty();
+        for (gfx::IntRect const& area : areas)
+            m_unshown = gfx::unite(m_unshown, gfx::intersection(area, { 0, 0, m_view.width, m_view.height }));
+        if (!asked && !m_unshown.is_empty())
             varnholm_frames_request(m_window);
     }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
+    bool reads_at_put() const override { return true; }
+    // The bounds of all that was put since the last paint are put then.
+    bool shows_bounds() const override { return true; }
     void sync() override { show(); }
 
     void show()
     {
-        if (!m_unshown)
+        if (m_unshown.is_empty())
             return;
-        gfx::IntRect area = *m_unshown;
-        m_unshown.reset();
-        to_rgba(m_view, area, m_rgba);
-        varnholm_frames_put(m_window, m_rgba.data(), m_view.width, m_view.height, area.left, area.top, area.right,
+        gfx::IntRect area = std::exchange(m_unshown, {});
+        varnholm_frames_put(m_window, m_view.data, int(m_view.stride), m_view.height, area.left, area.top, area.right,
             area.bottom);
     }
 
 private:
-    FrontEnd& m_front_end;
+    BrowserFrontEnd& m_front_end;
     int m_window;
     gfx::PixelBuffer m_pixels;
     gfx::PixelView m_view;
-    std::optional<gfx::IntRect> m_unshown;
-    std::vector<std::uint8_t> m_rgba;
+    gfx::IntRect m_unshown; // the bounds of what was put and not shown yet
 };
 
 namespace {
 
-// The page's sans-serif face at one size, measured and drawn by the browser's 2D canvas.
+// The page's own DejaVu Sans at one size, measured by the font file's numbers as the desktop
+// measures it and drawn by the browser's 2D canvas.
 class PageFont final : public ui::TextRenderer {
 public:
     explicit PageFont(int pixel_size)
         : m_pixel_size(pixel_size)
     {
-        varnholm_font_metrics(pixel_size, &m_metrics.ascent, &m_metrics.descent);
+        int win_ascent = 0, win_descent = 0, units_per_em = 0;
+        varnholm_font_units(&win_ascent, &win_descent, &units_per_em);
+        m_metrics = ui::win_line_metrics(win_ascent, win_descent, units_per_em, pixel_size);
     }
 
     ui::LineMetrics metrics() const override { return m_metrics; }
@@ -191,35 +171,35 @@ private:
 
 }
 
-ui::Result<std::unique_ptr<ui::NativeWindow>> FrontEnd::create_window(ui::WindowDescription const& description,
+ui::Result<std::unique_ptr<ui::NativeWindow>> BrowserFrontEnd::create_window(ui::WindowDescription const& description,
     ui::TWinControl& target)
 {
     int id = m_next_id++;
     int parent = description.parent ? static_cast<PageWindow*>(description.parent)->id() : 0;
-    ui::Rect const& r = description.rect;
-    varnholm_window_create(id, parent, r.left, r.top, r.width, r.height, description.caption.c_str(),
+    gfx::IntRect const& r = description.rect;
+    varnholm_window_create(id, parent, r.left, r.top, r.width(), r.height(), description.caption.c_str(),
         description.text.c_str(), description.modal_owner ? 1 : 0);
-    m_targets[id] = { &target, { r.width, r.height } };
+    m_targets[id] = { &target, { r.width(), r.height() } };
     return std::unique_ptr<ui::NativeWindow>(std::make_unique<PageWindow>(*this, id));
 }
 
-ui::Result<std::unique_ptr<ui::FrameImages>> FrontEnd::create_frame_images(ui::NativeWindow& window, ui::Size size)
+ui::Result<std::unique_ptr<ui::FrameImages>> BrowserFrontEnd::create_frame_images(ui::NativeWindow& window, ui::Size size)
 {
     return std::unique_ptr<ui::FrameImages>(
         std::make_unique<CanvasFrames>(*this, static_cast<PageWindow&>(window).id(), size));
 }
 
-ui::Result<std::unique_ptr<ui::TextRenderer>> FrontEnd::open_font(int pixel_size)
+ui::Result<std::unique_ptr<ui::TextRenderer>> BrowserFrontEnd::open_font(int pixel_size)
 {
     return std::unique_ptr<ui::TextRenderer>(std::make_unique<PageFont>(pixel_size));
 }
 
-ui::Size FrontEnd::screen_size() const
+ui::Size BrowserFrontEnd::screen_size() const
 {
     return { varnholm_screen_width(), varnholm_screen_height() };
 }
 
-std::optional<FrontEnd::Target> FrontEnd::target(int id) const
+std::optional<BrowserFrontEnd::Target> BrowserFrontEnd::target(int id) const
 {
     auto found = m_targets.find(id);
     if (found == m_targets.end())
@@ -227,7 +207,7 @@ std::optional<FrontEnd::Target> FrontEnd::target(int id) const
     return found->second;
 }
 
-void FrontEnd::present_frames()
+void BrowserFrontEnd::present_frames()
 {
     for (CanvasFrames* frames : m_frames)
         frames->show();

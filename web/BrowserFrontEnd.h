@@ -11,12 +11,12 @@ namespace web {
 
 // The program's windows as elements of the page: the main form the page's client area, a
 // button a <button> holding a canvas, a message box a modal <dialog>. The page's event
-// listeners (front_end.js) turn the browser's events into ui inputs, which `deliver` hands to
-// the application one at a time, never from inside another dispatch.
-class FrontEnd final : public ui::FrontEnd {
+// listeners (front_end_pre.js) turn the browser's events into ui inputs, which varnholm_input
+// (main.cpp) pushes to the application one at a time, never from inside another dispatch.
+class BrowserFrontEnd final : public ui::FrontEnd {
 public:
-    FrontEnd() = default;
-    ~FrontEnd() override = default;
+    BrowserFrontEnd() = default;
+    ~BrowserFrontEnd() override = default;
 
     ui::Result<std::unique_ptr<ui::NativeWindow>> create_window(ui::WindowDescription const&, ui::TWinControl& target) override;
     ui::Result<std::unique_ptr<ui::FrameImages>> create_frame_images(ui::NativeWindow&, ui::Size) override;

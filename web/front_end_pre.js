@@ -1,17 +1,25 @@
-// The page's windows for the program (web::FrontEnd): elements made and fed by the program,
-// whose events go back to it as its inputs, one at a time and never from inside a call of it.
+// The page's windows for the program (web::BrowserFrontEnd): elements made and fed by the
+// program, whose events go back to it as its inputs, one at a time and never from inside a
+// call of it.
 var VarnholmPage = (() => {
   const windows = new Map(); // id -> { element, canvas, focus, parent, top }
   const queue = [];
   let draining = false;
   let pendingFocus = null;
   let framesAsked = false;
-  const fontFamily = '"DejaVu Sans", Verdana, sans-serif';
+  // The page loads it (page.js) before it starts the program.
+  const fontFamily = '"Page DejaVu Sans", "DejaVu Sans", sans-serif';
   const scratch = document.createElement('canvas');
   const scratchContext = scratch.getContext('2d', { willReadFrequently: true });
 
-  // Key and pointer kinds as ui's Key and PointerInput::Kind number them.
-  const keys = { Enter: 0, NumpadEnter: 0, Space: 1, Escape: 2 };
+  // The numbers of the program's inputs, as it hands them over at its start: the kinds that
+  // varnholm_input takes, and ui's Key and PointerInput::Kind.
+  let input = null;
+  let keys = null;
+  function setInputCodes(codes) {
+    input = codes;
+    keys = { Enter: codes.key.enter, NumpadEnter: codes.key.enter, Space: codes.key.space, Escape: codes.key.escape };
+  }
   const keyCode = (code) => {
     let h = 7;
     for (const c of code)
@@ -19,8 +27,8 @@ var VarnholmPage = (() => {
     return h;
   };
 
-  function send(id, kind, a = 0, b = 0, c = 0) {
-    queue.push([id, kind, a, b, c]);
+  function send(id, kind, a = 0, b = 0, c = 0, d = 0) {
+    queue.push([id, kind, a, b, c, d]);
     if (!draining) {
       draining = true;
       queueMicrotask(drain);
@@ -28,8 +36,8 @@ var VarnholmPage = (() => {
   }
   function drain() {
     while (queue.length > 0) {
-      const [id, kind, a, b, c] = queue.shift();
-      Module._varnholm_input(id, kind, a, b, c);
+      const [id, kind, a, b, c, d] = queue.shift();
+      Module._varnholm_input(id, kind, a, b, c, d);
     }
     draining = false;
     if (Module.onDispatched)
@@ -49,25 +57,13 @@ var VarnholmPage = (() => {
   function listenForKeysAndFocus(id, element, signal) {
     const key = (pressed) => (event) => {
       const which = event.code === 'Space' || event.key === ' ' ? 'Space' : event.key;
-      const k = which in keys ? keys[which] : 3;
+      const k = which in keys ? keys[which] : input.key.other;
       // ui decides what a key does: the browser's own click on Enter and Space, and its
       // closing of a dialog on Escape, are not wanted.
-      if (k !== 3)
+      if (k !== input.key.other)
         event.preventDefault();
-      const code = event.code || event.key;
-      if (pressed) {
-        // Repeats of a held key come as presses only, as with the desktop's detectable
-        // auto-repeat, for ui to fold; a repeat of a press this window had released, or never
-        // had, is no press.
-        if (event.repeat && !down.has(code))
-          return;
-        down.add(code);
-      } else {
-        down.delete(code);
-      }
-      send(id, 0, k, pressed ? 1 : 0, keyCode(code));
+      send(id, input.kind.key, k, pressed ? 1 : 0, keyCode(event.code || event.key), event.repeat ? 1 : 0);
     };
-    const down = new Set();
     element.addEventListener('keydown', key(true), { signal });
     element.addEventListener('keyup', key(false), { signal });
     // A click on the window beside its buttons activates it, as a click on a desktop window
@@ -81,18 +77,20 @@ var VarnholmPage = (() => {
     }, { signal });
     element.addEventListener('focusin', (event) => {
       if (!element.contains(event.relatedTarget))
-        send(id, 2, 1);
+        send(id, input.kind.focus, 1);
     }, { signal });
     element.addEventListener('focusout', (event) => {
       if (!element.contains(event.relatedTarget))
-        send(id, 2, 0);
+        send(id, input.kind.focus, 0);
     }, { signal });
   }
 
   function listenForPointer(id, element) {
+    // In the window's own pixels, which the page may show scaled.
     const at = (event) => {
       const r = element.getBoundingClientRect();
-      return [Math.floor(event.clientX - r.left), Math.floor(event.clientY - r.top)];
+      const x = r.width > 0 ? element.offsetWidth / r.width : 1, y = r.height > 0 ? element.offsetHeight / r.height : 1;
+      return [Math.floor((event.clientX - r.left) * x), Math.floor((event.clientY - r.top) * y)];
     };
     let down = false;
     element.addEventListener('pointerdown', (event) => {
@@ -100,24 +98,24 @@ var VarnholmPage = (() => {
         return;
       down = true;
       element.setPointerCapture(event.pointerId);
-      send(id, 1, 0, ...at(event));
+      send(id, input.kind.pointer, input.pointer.press, ...at(event));
     });
     element.addEventListener('pointermove', (event) => {
       if (down)
-        send(id, 1, 2, ...at(event));
+        send(id, input.kind.pointer, input.pointer.motion, ...at(event));
     });
     element.addEventListener('pointerup', (event) => {
       if (event.button !== 0 || !down)
         return;
       down = false;
-      send(id, 1, 1, ...at(event));
+      send(id, input.kind.pointer, input.pointer.release, ...at(event));
     });
     // The browser took the pointer away (a gesture, a window switch): the press ends
     // outside, which clicks nothing.
     element.addEventListener('lostpointercapture', () => {
       if (down) {
         down = false;
-        send(id, 1, 1, -1, -1);
+        send(id, input.kind.pointer, input.pointer.release, -1, -1);
       }
     });
     // A click is ui's to make from the presses and releases above. One that comes with no
@@ -127,8 +125,8 @@ var VarnholmPage = (() => {
       event.preventDefault();
       if (event.detail === 0 && !down) {
         const x = Math.floor(element.offsetWidth / 2), y = Math.floor(element.offsetHeight / 2);
-        send(id, 1, 0, x, y);
-        send(id, 1, 1, x, y);
+        send(id, input.kind.pointer, input.pointer.press, x, y);
+        send(id, input.kind.pointer, input.pointer.release, x, y);
       }
     });
   }
@@ -173,6 +171,7 @@ var VarnholmPage = (() => {
       const title = part('div', 'box-title', `${dialog.id}-title`);
       const client = part('div', 'box-client');
       const said = part('p', 'reader-only', `${dialog.id}-text`);
+      said.lang = 'fr'; // the program's messages are French
       dialog.setAttribute('aria-labelledby', title.id);
       dialog.setAttribute('aria-describedby', said.id);
       title.textContent = caption;
@@ -208,8 +207,8 @@ var VarnholmPage = (() => {
     else
       w.element.hidden = false;
     if (w.top === w)
-      send(id, 4);
-    send(id, 5);
+      send(id, input.kind.shown);
+    send(id, input.kind.exposed);
   }
 
   function hide(id) {
@@ -258,20 +257,19 @@ var VarnholmPage = (() => {
     }
   }
 
-  function putRgba(canvas, rgba, width, height, left, top, dirty) {
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    const image = new ImageData(pixels, width, height);
-    const context = canvas.getContext('2d', { alpha: false });
-    if (dirty)
-      context.putImageData(image, left, top, dirty[0], dirty[1], dirty[2], dirty[3]);
-    else
-      context.putImageData(image, left, top);
+  // The program's pixels are image data as they lie in its memory, rows `stride` pixels
+  // apart: an image `stride` pixels wide, of which the part in `dirty` is put at (left, top)
+  // and on. Nothing is copied before the put.
+  function putPixels(canvas, pixels, stride, height, left, top, dirty) {
+    const data = new Uint8ClampedArray(HEAPU8.buffer, pixels, stride * height * 4);
+    canvas.getContext('2d', { alpha: false })
+      .putImageData(new ImageData(data, stride, height), left, top, dirty[0], dirty[1], dirty[2], dirty[3]);
   }
 
-  function present(id, rgba, width, height, left, top) {
+  function present(id, pixels, stride, width, height, left, top) {
     const w = windows.get(id);
     if (w && w.canvas)
-      putRgba(w.canvas, rgba, width, height, left, top, null);
+      putPixels(w.canvas, pixels, stride, height, left, top, [0, 0, width, height]);
   }
 
   // The form's drawing: the page's frame canvas, shown at the next display refresh.
@@ -295,42 +293,72 @@ var VarnholmPage = (() => {
       Module._varnholm_present_frames();
     });
   }
-  function putFrames(id, rgba, width, height, left, top, right, bottom) {
+  function putFrames(id, pixels, stride, height, left, top, right, bottom) {
     const w = windows.get(id);
     if (!w || !w.frames)
       return;
-    putRgba(w.frames, rgba, width, height, 0, 0, [left, top, right - left, bottom - top]);
+    putPixels(w.frames, pixels, stride, height, 0, 0, [left, top, right - left, bottom - top]);
     if (Module.onFramesShown)
       Module.onFramesShown(w.frames);
   }
 
-  function font(size) {
-    scratchContext.font = `${size}px ${fontFamily}`;
+  // Text in the page's own DejaVu Sans, measured by the font file's numbers (VarnholmFontUnits,
+  // from web/make_font.py) as the desktop measures it, so that every browser lays the form out
+  // alike: each glyph's advance as FreeType hints it, scaled to 26.6 fixed point and rounded to
+  // whole pixels, and no kerning.
+  function advance(size, codePoint) {
+    const units = VarnholmFontUnits;
+    const fromFile = units.advances[codePoint];
+    const scale = Math.floor((size * 64 * 65536 + units.unitsPerEm / 2) / units.unitsPerEm);
+    const fixed = Math.floor(((fromFile === undefined ? units.notdef : fromFile) * scale + 0x8000) / 65536);
+    return Math.floor((fixed + 32) / 64);
   }
-  function metrics(size) {
-    font(size);
-    const m = scratchContext.measureText('0');
-    return { ascent: Math.round(m.fontBoundingBoxAscent), descent: Math.round(m.fontBoundingBoxDescent) };
+  function fontUnits() {
+    const units = VarnholmFontUnits;
+    return { ascent: units.winAscent, descent: units.winDescent, unitsPerEm: units.unitsPerEm };
   }
   function textWidth(size, text) {
-    font(size);
-    return Math.round(scratchContext.measureText(text).width);
+    let width = 0;
+    for (const c of text)
+      width += advance(size, c.codePointAt(0));
+    return width;
   }
-  // How much of each pixel of a width by height area the text covers, 0..255, into `out`.
+  // How much of each pixel of a width by height area the text covers, 0..255, into `out`;
+  // each glyph at its whole-pixel place, as the desktop draws them.
   function coverage(size, text, x, baseline, width, height, out) {
     if (scratch.width < width || scratch.height < height) {
       scratch.width = Math.max(scratch.width, width);
       scratch.height = Math.max(scratch.height, height);
     }
     scratchContext.clearRect(0, 0, width, height);
-    font(size);
+    scratchContext.font = `${size}px ${fontFamily}`;
     scratchContext.fillStyle = '#000000';
+    scratchContext.textAlign = 'left';
     scratchContext.textBaseline = 'alphabetic';
-    scratchContext.fillText(text, x, baseline);
+    let pen = x;
+    for (const c of text) {
+      scratchContext.fillText(c, pen, baseline);
+      pen += advance(size, c.codePointAt(0));
+    }
     const data = scratchContext.getImageData(0, 0, width, height).data;
     for (let i = 0; i < width * height; ++i)
       HEAPU8[out + i] = data[i * 4 + 3];
   }
 
-  return { create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, metrics, textWidth, coverage };
+  return { setInputCodes, create, show, hide, activate, destroy, present, createFrames, requestFrames, putFrames, fontUnits, textWidth, coverage };
 })();
+
+// The page's pictures for the program (web::HeldPictures): the bytes of the file called `name`,
+// copied into the program's memory, or null for none. False when the program has no memory
+// for them: it then has none.
+Module.putPicture = (name, bytes) => {
+  if (bytes === null) {
+    ccall('varnholm_forget_picture', null, ['string'], [name]);
+    return true;
+  }
+  const at = ccall('varnholm_hold_picture', 'number', ['string', 'number'], [name, bytes.length]);
+  if (at === 0)
+    return bytes.length === 0;
+  HEAPU8.set(bytes, at); // HEAPU8 as it is after the call, which may have grown the memory
+  return true;
+};

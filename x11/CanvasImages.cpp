@@ -2,32 +2,38 @@
 
 #include "ErrorTrap.h"
 
+#include <ui/DeviceScale.h>
+
 #include <X11/extensions/XShm.h>
 
 namespace x11 {
 
-Result<std::unique_ptr<CanvasImages>> CanvasImages::create(Connection const& connection, Window window, int width, int height)
+Result<std::unique_ptr<CanvasImages>> CanvasImages::create(Connection const& connection, Window window, int width, int height,
+    int scale)
 {
-    auto first = WindowImage::create(connection, width, height);
+    auto first = WindowImage::create(connection, width * scale, height * scale);
     if (!first)
         return first.error();
     std::vector<WindowImage> images;
     images.push_back(std::move(*first));
     // A plain put copies the pixels into the request, so one image is never waited for.
     if (images.front().transport() == WindowImage::Transport::SharedMemory) {
-        auto second = WindowImage::create(connection, width, height);
+        auto second = WindowImage::create(connection, width * scale, height * scale);
         if (second && second->transport() == WindowImage::Transport::SharedMemory)
             images.push_back(std::move(*second));
     }
-    return std::unique_ptr<CanvasImages>(new CanvasImages(connection, window, std::move(images)));
+    return std::unique_ptr<CanvasImages>(new CanvasImages(connection, window, std::move(images), scale, width, height));
 }
 
-CanvasImages::CanvasImages(Connection const& connection, Window window, std::vector<WindowImage> images)
+CanvasImages::CanvasImages(Connection const& connection, Window window, std::vector<WindowImage> images, int scale, int width,
+    int height)
     : m_connection(connection)
     , m_window(window)
     , m_gc(connection.display(), window)
     , m_images(std::move(images))
     , m_completion_type(transport() == WindowImage::Transport::SharedMemory ? m_images.front().completion_type() : -1)
+    , m_scale(scale)
+    , m_canvas_pixels(scale > 1 ? width : 0, scale > 1 ? height : 0)
 {
 }
 
@@ -70,6 +76,8 @@ void CanvasImages::copy_picture(gfx::IntRect const& area, int from_x, int from_y
 
 std::vector<gfx::PixelView> CanvasImages::buffers() const
 {
+    if (m_scale > 1)
+        return { const_cast<gfx::PixelBuffer&>(m_canvas_pixels).view() };
     std::vector<gfx::PixelView> buffers;
     for (WindowImage const& image : m_images)
         buffers.push_back(image.pixels());
@@ -77,6 +85,39 @@ std::vector<gfx::PixelView> CanvasImages::buffers() const
 }
 
 void CanvasImages::put(int index, std::span<gfx::IntRect const> areas)
+{
+    if (m_scale == 1) {
+        put_image(index, areas);
+        return;
+    }
+    int const target = free_image();
+    gfx::PixelView const pixels = m_images[std::size_t(target)].pixels();
+    std::vector<gfx::IntRect> device;
+    for (gfx::IntRect const& area : areas) {
+        ui::enlarge(pixels, m_canvas_pixels.view(), area, m_scale);
+        gfx::IntRect shown = gfx::intersection(ui::to_device(area, m_scale), { 0, 0, pixels.width, pixels.height });
+        if (!shown.is_empty())
+            device.push_back(shown);
+    }
+    put_image(target, device);
+    m_last = target;
+}
+
+int CanvasImages::free_image()
+{
+    int const count = int(m_images.size());
+    for (int i = 0; i < count; ++i) {
+        int index = (m_last + i) % count;
+        if (image_read(index))
+            return index;
+    }
+    // Neither is read: the one sent the longer ago is the first the server gets to.
+    int oldest = (m_last + 1) % count;
+    wait_for_image(oldest);
+    return oldest;
+}
+
+void CanvasImages::put_image(int index, std::span<gfx::IntRect const> areas)
 {
     // The server handles the puts in turn: the completion of the last one covers them all.
     WindowImage const& image = m_images[std::size_t(index)];
@@ -93,13 +134,25 @@ void CanvasImages::put(int index, std::span<gfx::IntRect const> areas)
 // goes there, and the connection is read only once neither is known to be free.
 bool CanvasImages::has_read(int index)
 {
-    // A plain put carries its pixels in the request.
-    return transport() == WindowImage::Transport::Request || is_read(index);
+    // With a scale the canvas's own image is read at each put, which waits if it must.
+    return m_scale > 1 || image_read(index);
 }
 
 void CanvasImages::wait_until_read(int index)
 {
-    if (has_read(index))
+    if (m_scale == 1)
+        wait_for_image(index);
+}
+
+bool CanvasImages::image_read(int index) const
+{
+    // A plain put carries its pixels in the request.
+    return transport() == WindowImage::Transport::Request || is_read(index);
+}
+
+void CanvasImages::wait_for_image(int index)
+{
+    if (image_read(index))
         return;
     // What the server has sent by now, without waiting; it has usually read both images.
     take_completions();

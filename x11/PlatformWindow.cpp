@@ -6,10 +6,11 @@
 
 namespace x11 {
 
-PlatformWindow::PlatformWindow(Connection const& connection, EventSource& events, Window window)
+PlatformWindow::PlatformWindow(Connection const& connection, EventSource& events, Window window, int scale)
     : m_connection(connection)
     , m_events(events)
     , m_window(window)
+    , m_scale(scale)
 {
 }
 
@@ -43,7 +44,7 @@ void PlatformWindow::activate()
 
 void PlatformWindow::move_to(int left, int top)
 {
-    XMoveWindow(m_connection.display(), m_window, left, top);
+    XMoveWindow(m_connection.display(), m_window, left * m_scale, top * m_scale);
 }
 
 void PlatformWindow::present(gfx::PixelView pixels, int left, int top)

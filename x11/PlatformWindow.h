@@ -12,11 +12,12 @@ namespace x11 {
 
 class EventSource;
 
-// One of the program's X windows, made by FrontEnd for a control, whose events go to that
+// One of the program's X windows, made by X11FrontEnd for a control, whose events go to that
 // control until the window is destroyed with this object.
 class PlatformWindow final : public ui::NativeWindow {
 public:
-    PlatformWindow(Connection const&, EventSource&, Window);
+    // Each window pixel is `scale` x `scale` of the server's.
+    PlatformWindow(Connection const&, EventSource&, Window, int scale = 1);
     ~PlatformWindow() override;
 
     Window handle() const { return m_window; }
@@ -26,16 +27,18 @@ public:
     void activate() override;
     void move_to(int left, int top) override;
     void present(gfx::PixelView pixels, int left, int top) override;
+    int scale() const override { return m_scale; }
 
 private:
     Connection const& m_connection;
     EventSource& m_events;
     Window m_window;
+    int m_scale;
     std::optional<Gc> m_gc; // made at the first present
 };
 
-// The X window of a control of this executable, whose windows all come from FrontEnd; None
-// before it is made.
+// The X window of a control of this executable, whose windows all come from X11FrontEnd;
+// None before it is made.
 Window window_handle(ui::TWinControl const&);
 
 }

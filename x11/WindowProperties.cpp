@@ -52,8 +52,8 @@ void set_placement(Connection const& connection, Window window, WindowRect const
         return;
     hints->x = rect.left;
     hints->y = rect.top;
-    hints->width = rect.width;
-    hints->height = rect.height;
+    hints->width = rect.width();
+    hints->height = rect.height();
     if (placement == Placement::Exact) {
         // StaticGravity: the position is that of the client area itself, whatever frame the
         // manager puts around it.
@@ -61,8 +61,8 @@ void set_placement(Connection const& connection, Window window, WindowRect const
         hints->win_gravity = StaticGravity;
     } else {
         hints->flags = PPosition | PSize | PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = rect.width;
-        hints->min_height = hints->max_height = rect.height;
+        hints->min_width = hints->max_width = rect.width();
+        hints->min_height = hints->max_height = rect.height();
     }
     XSetWMNormalHints(connection.display(), window, hints);
     XFree(hints);
@@ -91,7 +91,7 @@ Window create_window(Connection const& connection, Window parent, WindowRect con
     attributes.event_mask = event_mask;
     attributes.bit_gravity = ForgetGravity;
     return XCreateWindow(connection.display(), parent == None ? connection.root() : parent, rect.left, rect.top,
-        unsigned(std::max(rect.width, 1)), unsigned(std::max(rect.height, 1)), 0, format.depth, InputOutput, format.visual,
+        unsigned(std::max(rect.width(), 1)), unsigned(std::max(rect.height(), 1)), 0, format.depth, InputOutput, format.visual,
         CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity, &attributes);
 }
 

@@ -8,7 +8,7 @@
 
 namespace x11 {
 
-using WindowRect = ui::Rect;
+using WindowRect = gfx::IntRect;
 using ui::Placement;
 
 // What window managers read from a top-level window: its caption (WM_NAME and the UTF-8

@@ -33,9 +33,9 @@ __attribute__((target("ssse3"))) std::size_t convert_whole_bytes_ssse3(std::uint
 
 std::size_t convert_whole_bytes_portable(std::uint8_t const* source, Pixel* destination, std::size_t count, std::array<int, 3> const& bytes)
 {
-    auto channel = [&](std::uint8_t const* pixel, int c) { return bytes[std::size_t(c)] < 0 ? 0u : Pixel(pixel[bytes[std::size_t(c)]]); };
+    auto channel = [&](std::uint8_t const* pixel, int c) { return bytes[std::size_t(c)] < 0 ? std::uint8_t(0) : pixel[bytes[std::size_t(c)]]; };
     for (std::size_t x = 0; x < count; ++x, source += 4)
-        destination[x] = channel(source, 0) << 16 | channel(source, 1) << 8 | channel(source, 2);
+        destination[x] = make_pixel(channel(source, 0), channel(source, 1), channel(source, 2));
     return count;
 }
 
@@ -105,9 +105,8 @@ void BitFieldRows::operator()(std::uint8_t const* source, Pixel* destination, st
     source += std::size_t(m_bits / 8) * x;
 
     auto convert = [&](std::uint32_t v) {
-        return Pixel(m_red.table[(v >> m_red.shift) & m_red.mask]) << 16
-            | Pixel(m_green.table[(v >> m_green.shift) & m_green.mask]) << 8
-            | Pixel(m_blue.table[(v >> m_blue.shift) & m_blue.mask]);
+        return make_pixel(m_red.table[(v >> m_red.shift) & m_red.mask], m_green.table[(v >> m_green.shift) & m_green.mask],
+            m_blue.table[(v >> m_blue.shift) & m_blue.mask]);
     };
     if (m_bits == 16) {
         for (; x < count; ++x, source += 2)

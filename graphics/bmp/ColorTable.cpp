@@ -11,7 +11,8 @@ Palette read_color_table(std::span<std::uint8_t const> file, BmpHeader const& he
     if (header.color_table_end() > file_size)
         throw BitmapError(ErrorCause::ReadError);
 
-    Palette palette {};
+    Palette palette; // entries past the table are black
+    palette.fill(black_pixel);
     if (header.color_table_used == 0)
         return palette;
     if (header.color_table_offset > file.size())

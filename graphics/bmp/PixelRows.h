@@ -39,7 +39,7 @@ void convert_rows(std::span<std::uint8_t const> data, BmpHeader const& header, P
             count = std::size_t(std::min<std::uint64_t>(width, (data.size() - start) * 8 / rows.bits_per_pixel()));
         if (count > 0)
             rows(data.data() + start, out, count);
-        std::fill(out + count, out + width, Pixel(0));
+        std::fill(out + count, out + width, black_pixel);
     }
 }
 

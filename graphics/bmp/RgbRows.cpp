@@ -10,6 +10,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace gfx::bmp {
 
@@ -25,7 +28,7 @@ std::uint32_t load32(std::uint8_t const* p)
 void convert_24bit_plain(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     for (std::size_t x = 0; x < count; ++x, source += 3)
-        destination[x] = Pixel(source[0]) | Pixel(source[1]) << 8 | Pixel(source[2]) << 16;
+        destination[x] = make_pixel(source[2], source[1], source[0]);
 }
 
 std::size_t convert_24bit_portable(std::uint8_t const* source, Pixel* destination, std::size_t count)
@@ -36,10 +39,10 @@ std::size_t convert_24bit_portable(std::uint8_t const* source, Pixel* destinatio
         std::uint32_t w0 = load32(source);
         std::uint32_t w1 = load32(source + 4);
         std::uint32_t w2 = load32(source + 8);
-        destination[x] = w0 & 0xFFFFFF;
-        destination[x + 1] = (w0 >> 24) | (w1 & 0xFFFF) << 8;
-        destination[x + 2] = (w1 >> 16) | (w2 & 0xFF) << 16;
-        destination[x + 3] = w2 >> 8;
+        destination[x] = pixel_from_rgb(w0);
+        destination[x + 1] = pixel_from_rgb((w0 >> 24) | (w1 & 0xFFFF) << 8);
+        destination[x + 2] = pixel_from_rgb((w1 >> 16) | (w2 & 0xFF) << 16);
+        destination[x + 3] = pixel_from_rgb(w2 >> 8);
     }
     return x;
 }
@@ -47,13 +50,13 @@ std::size_t convert_24bit_portable(std::uint8_t const* source, Pixel* destinatio
 void convert_32bit_plain(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     for (std::size_t x = 0; x < count; ++x, source += 4)
-        destination[x] = Pixel(source[0]) | Pixel(source[1]) << 8 | Pixel(source[2]) << 16;
+        destination[x] = make_pixel(source[2], source[1], source[0]);
 }
 
 std::size_t convert_32bit_portable(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     for (std::size_t x = 0; x < count; ++x)
-        destination[x] = load32(source + 4 * x) & 0xFFFFFF;
+        destination[x] = pixel_from_rgb(load32(source + 4 * x));
     return count;
 }
 
@@ -119,6 +122,39 @@ std::size_t convert_32bit_sse2(std::uint8_t const* source, Pixel* destination, s
 }
 #endif
 
+#ifdef __wasm_simd128__
+// The web page's pixels hold each pixel's bytes the other way round, and 255 above them: one
+// byte swizzle per four pixels puts them in place, zeroing the top byte (an index past the
+// vector), which an or then sets. Each load takes 16 bytes for 12, as in the SSSE3 code.
+std::size_t convert_24bit_wasm(std::uint8_t const* source, Pixel* destination, std::size_t count)
+{
+    v128_t const spread = wasm_i8x16_make(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    v128_t const opaque = wasm_u32x4_splat(pixel_opaque);
+    std::size_t x = 0;
+    for (; x + 10 <= count; x += 8) {
+        v128_t low = wasm_v128_load(source + 3 * x);
+        v128_t high = wasm_v128_load(source + 3 * x + 12);
+        wasm_v128_store(destination + x, wasm_v128_or(wasm_i8x16_swizzle(low, spread), opaque));
+        wasm_v128_store(destination + x + 4, wasm_v128_or(wasm_i8x16_swizzle(high, spread), opaque));
+    }
+    return x;
+}
+
+std::size_t convert_32bit_wasm(std::uint8_t const* source, Pixel* destination, std::size_t count)
+{
+    v128_t const swap = wasm_i8x16_make(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+    v128_t const opaque = wasm_u32x4_splat(pixel_opaque);
+    std::size_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        v128_t a = wasm_v128_load(source + 4 * x);
+        v128_t b = wasm_v128_load(source + 4 * x + 16);
+        wasm_v128_store(destination + x, wasm_v128_or(wasm_i8x16_swizzle(a, swap), opaque));
+        wasm_v128_store(destination + x + 4, wasm_v128_or(wasm_i8x16_swizzle(b, swap), opaque));
+    }
+    return x;
+}
+#endif
+
 }
 
 void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
@@ -131,6 +167,10 @@ void Rgb24Rows::operator()(std::uint8_t const* source, Pixel* destination, std::
     }
     if (may_use_sse(kernel) && cpu_has_ssse3())
         x = convert_24bit_ssse3(source, destination, count);
+#endif
+#ifdef __wasm_simd128__
+    if (may_use_sse(kernel))
+        x = convert_24bit_wasm(source, destination, count);
 #endif
     if (kernel != RowKernel::Plain)
         x += convert_24bit_portable(source + 3 * x, destination + x, count - x);
@@ -155,8 +195,10 @@ void Rgb32Rows::operator()(std::uint8_t const* source, Pixel* destination, std::
 {
     std::size_t x = 0;
     if (may_use_sse(kernel)) {
-#ifdef __SSE2__
+#if defined(__SSE2__)
         x = convert_32bit_sse2(source, destination, count);
+#elif defined(__wasm_simd128__)
+        x = convert_32bit_wasm(source, destination, count);
 #else
         x = convert_32bit_portable(source, destination, count);
 #endif

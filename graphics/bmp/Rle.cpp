@@ -37,17 +37,17 @@ public:
         if (m_y >= m_height)
             return;
         if (y == m_y) {
-            std::fill(row(m_y) + m_x, row(m_y) + x, Pixel(0));
+            std::fill(row(m_y) + m_x, row(m_y) + x, black_pixel);
             m_x = x;
             return;
         }
-        std::fill(row(m_y) + m_x, row(m_y) + m_width, Pixel(0));
+        std::fill(row(m_y) + m_x, row(m_y) + m_width, black_pixel);
         for (std::uint32_t r = m_y + 1; r < y && r < m_height; ++r)
-            std::fill(row(r), row(r) + m_width, Pixel(0));
+            std::fill(row(r), row(r) + m_width, black_pixel);
         m_y = std::min(y, m_height);
         m_x = m_y < m_height ? x : 0;
         if (m_y < m_height)
-            std::fill(row(m_y), row(m_y) + m_x, Pixel(0));
+            std::fill(row(m_y), row(m_y) + m_x, black_pixel);
     }
 
     void end_of_line() { move_to(0, m_y + 1); }

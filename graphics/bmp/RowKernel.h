@@ -3,7 +3,8 @@
 namespace gfx::bmp {
 
 // Which code converts rows of pixels: the fastest the processor runs; the fastest without
-// 512-bit vectors (the SSE code on x86, as Portable elsewhere), which keeps that code tested
+// 512-bit vectors (the SSE code on x86, WebAssembly's 128-bit vectors where the build has
+// them, as Portable elsewhere), which keeps that code tested
 // on processors that run wider; the fast code that needs no instruction-set extension; or
 // the plain loop that states the conversion, which the others are tested against.
 enum class RowKernel { Fastest, Sse, Portable, Plain };

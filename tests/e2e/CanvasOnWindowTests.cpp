@@ -14,7 +14,7 @@
 #include <ui/TApplication.h>
 #include <ui/TForm.h>
 #include <x11/CanvasImages.h>
-#include <x11/FrontEnd.h>
+#include <x11/X11FrontEnd.h>
 #include <x11/PlatformWindow.h>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(client);
         m_client.emplace(std::move(*client));
         m_application = std::make_unique<ui::TApplication>("canvas-test");
-        auto front_end = x11::FrontEnd::open(m_server->display_name(), m_application->executable_name(), m_application->title());
+        auto front_end = x11::X11FrontEnd::open(m_server->display_name(), m_application->executable_name(), m_application->title());
         ASSERT_TRUE(front_end) << front_end.error().message;
         m_front_end = front_end->get();
         m_application->initialize(std::move(*front_end));
@@ -113,8 +113,8 @@ protected:
         return poll_until(
             [&] {
                 XSync(display, False);
-                while (XPending(display))
-                    m_application->process_one_event(m_front_end->events());
+                m_front_end->events().take_pending(m_application->inputs());
+                m_application->handle_inputs();
                 return condition();
             },
             10s);
@@ -140,7 +140,7 @@ protected:
     std::optional<XvfbServer> m_server;
     std::optional<TestClient> m_client;
     std::unique_ptr<ui::TApplication> m_application;
-    x11::FrontEnd* m_front_end { nullptr };
+    x11::X11FrontEnd* m_front_end { nullptr };
     TestForm* m_form { nullptr };
 };
 

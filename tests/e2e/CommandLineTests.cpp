@@ -37,8 +37,9 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         SCOPED_TRACE(help);
         Ran r = run({ help });
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.out.starts_with("usage: varnholm [--display NAME] [--dir DIR] [--fps N]\n")) << r.out;
-        for (char const* option : { "--display NAME", "--dir DIR", "--fps N", "--help", "--version" })
+        EXPECT_TRUE(r.out.starts_with("usage: varnholm [--display NAME] [--dir DIR] [--fps N] [--scale N] [--platform NAME]\n"))
+            << r.out;
+        for (char const* option : { "--display NAME", "--dir DIR", "--fps N", "--scale N", "--platform NAME", "--help", "--version" })
             EXPECT_NE(r.out.find("\n  " + std::string(option) + " "), std::string::npos) << option << " is not explained";
         EXPECT_EQ(r.err, "");
     }
@@ -72,6 +73,13 @@ TEST(CommandLine, BadArgumentsGiveTheProblemAndTheUsageOnStandardErrorAndStatusT
         { { "--dir", "" }, "picture folder \"\" does not exist" },
         { { "--dir", no_folder }, "picture folder \"" + no_folder + "\" does not exist" },
         { { "--dir=" + std::string(VARNHOLM_EXECUTABLE) }, "picture folder \"" VARNHOLM_EXECUTABLE "\" is not a folder" },
+        { { "--scale" }, "--scale needs a value" },
+        { { "--scale", "0" }, "--scale takes a whole number from 1 to 8, not \"0\"" },
+        { { "--scale", "9" }, "not \"9\"" },
+        { { "--scale", "1.5" }, "not \"1.5\"" },
+        { { "--platform" }, "--platform needs a value" },
+        { { "--platform", "X11" }, "--platform takes wayland or x11, not \"X11\"" },
+        { { "--platform", "wayland", "--display", ":0" }, "--display names an X display, and --platform wayland uses none" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -80,7 +88,8 @@ TEST(CommandLine, BadArgumentsGiveTheProblemAndTheUsageOnStandardErrorAndStatusT
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.starts_with("varnholm: ")) << r.err;
         EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
-        EXPECT_TRUE(r.err.ends_with("\nusage: varnholm [--display NAME] [--dir DIR] [--fps N]\n")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nusage: varnholm [--display NAME] [--dir DIR] [--fps N] [--scale N] [--platform NAME]\n"))
+            << r.err;
     }
 }
 
@@ -89,7 +98,8 @@ TEST(CommandLine, GoodOptionsGoOnToTheDisplay)
     // Without a display the program gets as far as connecting, so the options were taken.
     for (std::vector<std::string> const& arguments : { std::vector<std::string> { "--fps", "1" },
              std::vector<std::string> { "--fps=1000" }, std::vector<std::string> { "-fps", "25" },
-             std::vector<std::string> { "--dir", VARNHOLM_ASSETS_DIR }, std::vector<std::string> { "-dir=." } }) {
+             std::vector<std::string> { "--dir", VARNHOLM_ASSETS_DIR }, std::vector<std::string> { "-dir=." },
+             std::vector<std::string> { "--scale", "8" }, std::vector<std::string> { "--platform", "x11" } }) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         Ran r = run(arguments);
         EXPECT_EQ(r.status, 1);

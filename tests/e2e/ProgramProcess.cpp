@@ -22,12 +22,12 @@ ProgramProcess::ProgramProcess(Options const& options)
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     // Built before the fork: the child only execs.
-    std::vector<std::string> words;
+    std::vector<std::string> words = options.runner;
 #ifdef VARNHOLM_EMULATOR
     // A cross build's program runs under the emulator, as the tests themselves do; found on
     // PATH by execvp.
     std::istringstream emulator(VARNHOLM_EMULATOR);
-    for (std::string word; emulator >> word;)
+    for (std::string word; !options.native && emulator >> word;)
         words.push_back(word);
 #endif
     words.push_back(options.executable);
@@ -50,6 +50,9 @@ ProgramProcess::ProgramProcess(Options const& options)
             setenv("DISPLAY", options.display->c_str(), 1);
         else
             unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (auto const& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -92,6 +95,8 @@ bool ProgramProcess::running()
         return false;
     int status = 0;
     pid_t done = waitpid(m_pid, &status, WNOHANG);
+    // Read as it comes, so that a program writing more than a pipe holds is not held up.
+    drain();
     if (done != m_pid)
         return true;
     drain();

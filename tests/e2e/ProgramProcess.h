@@ -4,13 +4,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
 namespace e2e {
 
 // The program under test, started in a working directory with a chosen DISPLAY (or none)
-// and arguments, its standard output and standard error collected.
+// and arguments, its standard output and standard error collected. WAYLAND_DISPLAY is unset
+// unless `environment` sets it, so that the program meets the X server it is given.
 class ProgramProcess {
 public:
     struct Options {
@@ -18,6 +20,14 @@ public:
         std::string working_directory;
         std::optional<std::string> display; // nothing: DISPLAY unset
         std::vector<std::string> arguments {};
+        // Set in the program's environment, after DISPLAY.
+        std::vector<std::pair<std::string, std::string>> environment {};
+        // Words that run the executable, placed before it: a command that runs it as another
+        // user and then execs it, so that pid() stays the program's.
+        std::vector<std::string> runner {};
+        // A program of this machine (a tool of the tests), never run under a cross build's
+        // emulator.
+        bool native { false };
     };
 
     explicit ProgramProcess(Options const&);

@@ -382,6 +382,77 @@ TEST_F(WindowTest, ButtonScalesWithTheFontAtXftDpi120)
         (ScreenRect { 20, 20, 110, 41 }));
 }
 
+// A WAYLAND_DISPLAY whose compositor does not answer leaves the X display; --platform x11
+// takes it even with one set.
+TEST_F(WindowTest, WithoutAnAnsweringCompositorTheWindowOpensOnTheXDisplay)
+{
+    for (std::vector<std::string> arguments : { std::vector<std::string> {}, std::vector<std::string> { "--platform", "x11" } }) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        m_program = std::make_unique<ProgramProcess>(ProgramProcess::Options { VARNHOLM_EXECUTABLE, pictures().string(),
+            m_server->display_name(), arguments, { { "WAYLAND_DISPLAY", "/nonexistent/wayland-4711" } } });
+        EXPECT_NE(main_window(), Window(None));
+        EXPECT_EQ(m_program->standard_error(), "");
+        m_program.reset();
+        EXPECT_TRUE(window_gone(caption));
+    }
+}
+
+// At --scale 2 the window is twice as large: the last frame as exact 2 x 2 blocks of the
+// headless renderer's, the button at twice its place and size, its edges 2 pixels wide and
+// its caption in the font at twice the size, not enlarged.
+TEST_F(WindowTest, ScaleTwoShowsEveryPixelAsATwoByTwoBlock)
+{
+    XvfbServer::Options options;
+    options.width = 2560;
+    options.height = 1600;
+    start_server(options);
+    fs::path directory = pictures();
+    start_program(directory, {}, { "--scale", "2" });
+    Window window = main_window();
+    ASSERT_NE(window, Window(None));
+    EXPECT_EQ(m_client->geometry(window), (ScreenRect { 0, 38, 2048, 1438 }));
+    auto button = button_of(window);
+    ASSERT_TRUE(button);
+    auto at = m_client->geometry(*button);
+    ASSERT_TRUE(at);
+    ScreenRect const button_at { 32, 32, 178, 66 };
+    EXPECT_EQ((ScreenRect { at->left, at->top - 38, at->width, at->height }), button_at);
+
+    m_client->send_key(window, XK_Return);
+    gfx::PixelBuffer last_frame = reference_frame(700, directory);
+    gfx::PixelBuffer expected(2048, 1438);
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            expected.view().row(y)[x] = last_frame.pixel(x / 2, y / 2);
+    EXPECT_TRUE(window_becomes(window, 2048, 1438, expected, "frame 700 in 2 x 2 blocks", run_timeout, { button_at }));
+
+    auto shown = m_client->capture(*button, { 0, 0, button_at.width, button_at.height });
+    ASSERT_TRUE(shown);
+    // The bevel and the focus dots are 2 x 2 blocks of the focused look.
+    gfx::PixelBuffer corners(89, 33);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 89; ++x)
+            corners.view().row(y)[x] = shown->pixel(2 * x, 2 * y);
+    std::string problem = focused_button_problem(corners);
+    EXPECT_EQ(problem, "") << "see " << write_image("button-at-2", *shown);
+    for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 88, 32 }, std::pair { 44, 1 }, std::pair { 1, 16 }, std::pair { 4, 4 },
+             std::pair { 87, 16 } })
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                EXPECT_EQ(shown->pixel(2 * x + dx, 2 * y + dy), shown->pixel(2 * x, 2 * y)) << "block at " << x << ", " << y;
+    // The caption's ink is as wide as the face draws "Play" at 22 pixels.
+    auto ink = ink_of(m_client->display(), "Play", 22.0);
+    ASSERT_TRUE(ink);
+    int left = shown->width(), right = -1;
+    for (int y = 10; y < shown->height() - 10; ++y)
+        for (int x = 10; x < shown->width() - 10; ++x)
+            if (gfx::pixel_green(shown->pixel(x, y)) < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_LE(std::abs((right - left + 1) - ink->width), 1) << "caption ink " << left << ".." << right;
+}
+
 class LostConnectionTest : public WindowTest, public ::testing::WithParamInterface<WhenCase> { };
 
 TEST_P(LostConnectionTest, EndsWithOneLineAndStatusOne)
@@ -413,18 +484,24 @@ TEST(NoDisplay, GivesOneLineNamingTheDisplayAndStatusOne)
         std::optional<std::string> display;
         std::vector<std::string> arguments;
         std::string expected_in_line;
+        std::vector<std::pair<std::string, std::string>> environment {};
     };
-    // A display number no server here listens on.
+    // A display number no server here listens on, and a compositor's socket that is not there.
     std::string unused = ":4711";
     ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4711"));
+    std::string no_compositor = "/nonexistent/wayland-4711";
     Case const cases[] = {
         { "DISPLAY unset", std::nullopt, {}, "DISPLAY is not set" },
         { "no server on the display", unused, {}, "\"" + unused + "\"" },
         { "no server on the display of --display", std::nullopt, { "--display", unused }, "\"" + unused + "\"" },
+        { "no compositor for --platform wayland", unused, { "--platform", "wayland" }, "Wayland compositor of display \"" + no_compositor + "\"",
+            { { "WAYLAND_DISPLAY", no_compositor } } },
+        { "neither a compositor nor a server", unused, {}, "\"" + unused + "\"; and cannot connect to the Wayland compositor",
+            { { "WAYLAND_DISPLAY", no_compositor } } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramProcess program({ VARNHOLM_EXECUTABLE, fs::temp_directory_path().string(), c.display, c.arguments });
+        ProgramProcess program({ VARNHOLM_EXECUTABLE, fs::temp_directory_path().string(), c.display, c.arguments, c.environment });
         auto status = program.wait_for_exit(start_timeout);
         ASSERT_TRUE(status) << "still running";
         EXPECT_EQ(*status, 1);

@@ -11,8 +11,8 @@
 
 namespace test_support {
 
-// Compares a picture with expected 0xRRGGBB pixels, top row first; on a mismatch prints
-// both as hex grids so the wrong pixel shows.
+// Compares a picture with the pixels of expected 0xRRGGBB colours, top row first; on a
+// mismatch prints both as hex grids of colours so the wrong pixel shows.
 inline testing::AssertionResult has_pixels(gfx::TBitmap const& picture, int width, int height, std::vector<std::uint32_t> const& expected)
 {
     if (picture.width() != width || picture.height() != height)
@@ -22,10 +22,14 @@ inline testing::AssertionResult has_pixels(gfx::TBitmap const& picture, int widt
     char cell[16];
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            std::uint32_t a = picture.pixel(x, y);
+            gfx::Pixel p = picture.pixel(x, y);
             std::uint32_t e = expected.at(std::size_t(y * width + x));
-            same = same && a == e;
-            std::snprintf(cell, sizeof cell, "%06X%c", unsigned(a), a == e ? ' ' : '*');
+            bool const equal = p == gfx::pixel_from_rgb(e);
+            same = same && equal;
+            // As its colour, unless it has bits that no colour sets: then as it is.
+            std::uint32_t rgb = std::uint32_t(gfx::pixel_red(p)) << 16 | std::uint32_t(gfx::pixel_green(p)) << 8 | gfx::pixel_blue(p);
+            std::uint32_t a = gfx::pixel_from_rgb(rgb) == p ? rgb : p;
+            std::snprintf(cell, sizeof cell, "%06X%c", unsigned(a), equal ? ' ' : '*');
             actual_text += cell;
             std::snprintf(cell, sizeof cell, "%06X ", unsigned(e));
             expected_text += cell;

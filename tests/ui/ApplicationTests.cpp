@@ -11,6 +11,7 @@ namespace {
 
 using fake::press;
 using fake::release;
+using fake::repeat;
 using Kind = ui::PointerInput::Kind;
 
 void fail_to_open(fake::Session& session)
@@ -149,10 +150,11 @@ TEST(Application, InputDuringASteppedHandlerIsHeldAndHandledAfterItFolded)
     Case const cases[] = {
         { "nothing", {}, 1, true },
         { "Enter pressed again", { press(Key::Enter), release(Key::Enter) }, 2, true },
-        { "Enter held: its repeats fold", { press(Key::Enter), press(Key::Enter), press(Key::Enter), release(Key::Enter) }, 2, true },
+        { "Enter held: its repeats fold", { press(Key::Enter), repeat(Key::Enter), repeat(Key::Enter), release(Key::Enter) }, 2, true },
+        { "a repeat of Enter, released before", { repeat(Key::Enter) }, 1, true },
         { "Enter pressed twice", { press(Key::Enter), release(Key::Enter), press(Key::Enter), release(Key::Enter) }, 3, true },
         { "two Enter keys", { press(Key::Enter), keypad_enter }, 3, true },
-        { "Space through the run", { press(Key::Space), press(Key::Space), release(Key::Space) }, 2, true },
+        { "Space through the run", { press(Key::Space), repeat(Key::Space), release(Key::Space) }, 2, true },
         { "the close box", { ui::CloseRequest {} }, 1, false },
     };
     for (auto const& c : cases) {

@@ -73,13 +73,15 @@ enum class Pictures { None, Held, Refused };
 // each put as it is queued; the surface may then draw in its one buffer. Each read checks that the
 // buffer still holds what it held when the put was queued, and that the window then shows
 // exactly what the reference canvas held at that time. It may hold a picture and copy from
-// it, in turn with the puts, as a pixmap on a server.
+// it, in turn with the puts, as a pixmap on a server. It may say that it shows the bounds of
+// each put (as the page does), and then shows them.
 class LateServer final : public ui::FrameSink {
 public:
-    LateServer(gfx::PixelBuffer& reference, bool reads_at_put, Pictures pictures = Pictures::None)
+    LateServer(gfx::PixelBuffer& reference, bool reads_at_put, Pictures pictures = Pictures::None, bool shows_bounds = false)
         : m_reference(reference)
         , m_reads_at_put(reads_at_put)
         , m_pictures(pictures)
+        , m_shows_bounds(shows_bounds)
     {
     }
 
@@ -88,7 +90,14 @@ public:
     void put(int index, std::span<gfx::IntRect const> areas) override
     {
         m_sent_elsewhere += std::this_thread::get_id() != m_program_thread;
-        m_queue.push_back({ index, { areas.begin(), areas.end() }, copy_of(m_surface->buffer(index)), copy_of(m_reference.view()),
+        std::vector<gfx::IntRect> shown(areas.begin(), areas.end());
+        if (m_shows_bounds && !shown.empty()) {
+            gfx::IntRect bounds;
+            for (gfx::IntRect const& area : areas)
+                bounds = gfx::unite(bounds, area);
+            shown = { bounds };
+        }
+        m_queue.push_back({ index, std::move(shown), copy_of(m_surface->buffer(index)), copy_of(m_reference.view()),
             std::exchange(m_copies, {}) });
         m_sent.push_back({ areas.begin(), areas.end() });
         m_sent_from.push_back(index);
@@ -97,6 +106,8 @@ public:
     }
 
     bool reads_at_put() const override { return m_reads_at_put; }
+    bool shows_bounds() const override { return m_shows_bounds; }
+    bool allows_sending_thread() const override { return true; }
 
     bool holds_picture() const override { return m_pictures != Pictures::None; }
     bool hold_picture(gfx::PixelView pixels) override
@@ -195,6 +206,7 @@ private:
     gfx::PixelBuffer& m_reference;
     bool m_reads_at_put;
     Pictures m_pictures;
+    bool m_shows_bounds;
     std::optional<gfx::PixelBuffer> m_held;
     std::vector<Copy> m_copies; // for the next put
     long m_holds { 0 };
@@ -213,8 +225,8 @@ private:
 
 // A surface with a late server, and one plain canvas drawn the same way beside it.
 struct Bench {
-    explicit Bench(int buffers, bool reads_at_put = false, Pictures pictures = Pictures::None)
-        : server(reference, reads_at_put, pictures)
+    explicit Bench(int buffers, bool reads_at_put = false, Pictures pictures = Pictures::None, bool shows_bounds = false)
+        : server(reference, reads_at_put, pictures, shows_bounds)
         , surface(server, buffers)
     {
         server.attach(surface);
@@ -290,33 +302,49 @@ TEST(BufferedSurface, DrawsIntoTheOtherBufferRatherThanWaitForTheServer)
 }
 
 // A frame sends what the canvas wrote, and a held-back clear writes only where the frame's
-// drawing does not cover what it owes: the pixels the frame changed.
+// drawing does not cover what it owes: the pixels the frame changed; to a sink that shows the
+// bounds of a put, their bounds.
 TEST(BufferedSurface, FrameSendsOnlyWhatItChanged)
 {
-    Bench bench(2);
-    auto frame = [&](gfx::IntRect const& box) {
-        bench.both([&](animation::DrawingSurface& s) {
-            s.set_pen_color(gfx::Color::rgb(0, 0, 0));
-            s.set_brush_color(gfx::Color::rgb(0, 0, 0));
-            s.rectangle(0, 0, width, height);
-            s.set_pen_color(gfx::Color::rgb(255, 0, 0));
-            s.set_brush_color(gfx::Color::rgb(0, 0, 255));
-            s.rectangle(box.left, box.top, box.right, box.bottom);
-        });
-        bench.surface.end_frame();
+    struct Case {
+        char const* name;
+        int buffers;
+        bool reads_at_put;
+        bool shows_bounds;
+        std::vector<gfx::IntRect> second; // what the second frame sends
     };
-    frame({ 2, 2, 6, 5 });
-    frame({ 10, 8, 13, 12 });
-    frame({ 10, 8, 13, 12 });
-    std::vector<std::vector<gfx::IntRect>> const expected {
-        { { 0, 0, width, height } },               // black over the background
-        { { 2, 2, 6, 5 }, { 10, 8, 13, 12 } },      // the old box cleared, the new one drawn
-                                                    // the third frame changed nothing: no put
+    Case const cases[] = {
+        { "two buffers", 2, false, false, { { 2, 2, 6, 5 }, { 10, 8, 13, 12 } } }, // the old box cleared, the new one drawn
+        { "two buffers, bounds shown", 2, false, true, { { 2, 2, 13, 12 } } },
+        { "drawn in the buffer, bounds shown", 1, true, true, { { 2, 2, 13, 12 } } },
     };
-    EXPECT_EQ(bench.server.sent(), expected);
-    bench.server.catch_up();
-    EXPECT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
-    EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench(c.buffers, c.reads_at_put, Pictures::None, c.shows_bounds);
+        auto frame = [&](gfx::IntRect const& box) {
+            bench.both([&](animation::DrawingSurface& s) {
+                s.set_pen_color(gfx::Color::rgb(0, 0, 0));
+                s.set_brush_color(gfx::Color::rgb(0, 0, 0));
+                s.rectangle(0, 0, width, height);
+                s.set_pen_color(gfx::Color::rgb(255, 0, 0));
+                s.set_brush_color(gfx::Color::rgb(0, 0, 255));
+                s.rectangle(box.left, box.top, box.right, box.bottom);
+            });
+            bench.surface.end_frame();
+        };
+        frame({ 2, 2, 6, 5 });
+        frame({ 10, 8, 13, 12 });
+        frame({ 10, 8, 13, 12 });
+        std::vector<std::vector<gfx::IntRect>> const expected {
+            { { 0, 0, width, height } }, // black over the background
+            c.second,
+            // the third frame changed nothing: no put
+        };
+        EXPECT_EQ(bench.server.sent(), expected);
+        bench.server.catch_up();
+        EXPECT_EQ(differing(bench.server.window(), bench.reference.view()), 0);
+        EXPECT_EQ(bench.server.wrong_window_pixels(), 0);
+    }
 }
 
 // A picture drawn again unchanged, one pixel further each frame with a line across it, as the
@@ -373,21 +401,23 @@ TEST(BufferedSurface, WindowOnlyShowsWhatOneCanvasHeldAtEachFrameEnd)
         bool reads_at_put;
         bool during_pause; // frames end as the program's run ends them, sent while it pauses
         Pictures pictures { Pictures::None };
+        bool shows_bounds { false };
     };
     Mode const modes[] = { { 1, false, false }, { 2, false, false }, { 1, true, false }, { 2, false, true }, { 1, true, true },
-        { 1, true, false, Pictures::Held }, { 1, true, true, Pictures::Held }, { 1, true, false, Pictures::Refused } };
-    for (auto [buffers, reads_at_put, during_pause, held] : modes) {
+        { 1, true, false, Pictures::Held }, { 1, true, true, Pictures::Held }, { 1, true, false, Pictures::Refused },
+        { 1, true, false, Pictures::None, true }, { 2, false, false, Pictures::None, true } };
+    for (auto [buffers, reads_at_put, during_pause, held, shows_bounds] : modes) {
         long sent_elsewhere = 0, holds = 0;
         // Fewer with pauses, which take real time.
         std::uint32_t const seeds = during_pause ? 100 : 300;
         for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
             SCOPED_TRACE(std::to_string(buffers) + " buffers" + (reads_at_put ? " read at put" : "") + (during_pause ? " sent during the pause" : "")
                 + (held == Pictures::Held ? " pictures held" : held == Pictures::Refused ? " pictures refused" : "")
-                + ", seed " + std::to_string(seed));
+                + (shows_bounds ? " bounds shown" : "") + ", seed " + std::to_string(seed));
             std::mt19937 random(seed);
             auto pick = [&](int low, int high) { return low + int(random() % std::uint32_t(high - low + 1)); };
             auto coordinate = [&](int size) { return pick(-4, size + 4); };
-            Bench bench(buffers, reads_at_put, held);
+            Bench bench(buffers, reads_at_put, held, shows_bounds);
             long image_mismatches = 0;
             for (int step = 0; step < 80; ++step) {
                 switch (pick(0, 11)) {
@@ -492,6 +522,7 @@ public:
     }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
+    bool allows_sending_thread() const override { return true; }
 
     // Whether a put began within five seconds.
     bool await_put()

@@ -1,6 +1,8 @@
 // The push button: the clicks an input sequence makes, and the look it ends in.
 #include "Session.h"
 
+#include <ui/DeviceScale.h>
+
 #include <vector>
 
 namespace {
@@ -138,6 +140,60 @@ TEST(Button, TooSmallForItsFocusRectangleIsStillDrawnWithinItsPixels)
         ui::TButton::draw(pixels.view(), { true, false }, "Play", font);
         EXPECT_EQ(pixels.pixel(0, 0), ui::clWindowFrame.to_pixel());
     }
+}
+
+// A font that draws nothing, for the look without its caption.
+class NoInk final : public ui::TextRenderer {
+public:
+    ui::LineMetrics metrics() const override { return { 10, 3 }; }
+    int text_width(std::string const&) const override { return 28; }
+    void draw(gfx::PixelView, int, int, std::string const&, gfx::Color) const override { }
+};
+
+// At scale 2 each pixel of the look is a 2 x 2 block, and the caption is drawn in the font at
+// twice its size, centred across the device pixels (and two of them down and right when
+// pressed), not enlarged.
+TEST(Button, AtScaleTwoTheEdgesAndDotsAreBlocksAndTheCaptionIsInTheLargerFont)
+{
+    fake::Font font(22);
+    for (Look look : { Look { false, false }, Look { true, false }, Look { false, true }, Look { true, true } }) {
+        SCOPED_TRACE(::testing::Message() << "focused " << look.focused << ", pressed " << look.pressed);
+        gfx::PixelBuffer frame(89, 33);
+        ui::TButton::draw(frame.view(), look, "Play", NoInk());
+        gfx::PixelBuffer expected(178, 66);
+        ui::enlarge(expected.view(), frame.view(), { 0, 0, 89, 33 }, 2);
+        int shift = look.pressed ? 2 : 0;
+        font.draw(expected.view(), (178 - 28) / 2 + shift, (66 - font.text_height()) / 2 + font.ascent() + shift, "Play",
+            ui::clBtnText);
+
+        gfx::PixelBuffer drawn(178, 66, 0x123456);
+        ui::TButton::draw(drawn.view(), look, "Play", font, 2);
+        long differing = 0;
+        for (int y = 0; y < 66; ++y)
+            for (int x = 0; x < 178; ++x)
+                differing += drawn.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// The button draws at its window's scale, with the form's font opened again at that scale.
+TEST(Button, PaintsAtItsWindowsScale)
+{
+    fake::Session session(96, 3);
+    ui::TButton& button = session.form->Button1;
+    session.application.dispatch(button, ui::ExposeInput { ui::rect_at(0, 0, 89, 33), true });
+    fake::Window const& window = session.window_of(button);
+    EXPECT_EQ(window.presented_at, ui::rect_at(0, 0, 89 * 3, 33 * 3));
+    EXPECT_NE(std::find(session.front_end->fonts_opened.begin(), session.front_end->fonts_opened.end(), 33),
+        session.front_end->fonts_opened.end())
+        << "no font of 3 x 11 pixels";
+    gfx::PixelBuffer expected(89 * 3, 33 * 3);
+    ui::TButton::draw(expected.view(), button.look(), "Play", fake::Font(33), 3);
+    long differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differing += window.presented_pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 }

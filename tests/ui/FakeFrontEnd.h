@@ -43,7 +43,7 @@ public:
     }
     void hide() override { shown = false; }
     void activate() override { m_log.add("activate " + name()); }
-    void move_to(int left, int top) override { moved_to = { left, top, 0, 0 }; }
+    void move_to(int left, int top) override { moved_to = ui::rect_at(left, top, 0, 0); }
     void present(gfx::PixelView pixels, int left, int top) override
     {
         presented.assign(std::size_t(pixels.width) * std::size_t(pixels.height), 0);
@@ -51,9 +51,11 @@ public:
             for (int x = 0; x < pixels.width; ++x)
                 presented[std::size_t(y * pixels.width + x)] = pixels.row(y)[x];
         presented_width = pixels.width;
-        presented_at = { left, top, pixels.width, pixels.height };
+        presented_at = ui::rect_at(left, top, pixels.width, pixels.height);
         ++presents;
     }
+
+    int scale() const override { return scale_factor; }
 
     std::string name() const { return description.parent ? "child" : description.caption; }
     gfx::Pixel presented_pixel(int x, int y) const { return presented.at(std::size_t(y * presented_width + x)); }
@@ -61,11 +63,12 @@ public:
     ui::WindowDescription description;
     ui::TWinControl& target;
     bool shown { false };
-    ui::Rect moved_to;
+    ui::IntRect moved_to;
     std::vector<gfx::Pixel> presented;
     int presented_width { 0 };
-    ui::Rect presented_at;
+    ui::IntRect presented_at;
     int presents { 0 };
+    int scale_factor { 1 };
 
 private:
     Log& m_log;
@@ -108,15 +111,17 @@ public:
     void put(int, std::span<gfx::IntRect const>) override { m_log.add("put"); }
     bool has_read(int) override { return true; }
     void wait_until_read(int) override { }
+    // As the window's: the program's thread leaves the log alone during a frame pause.
+    bool allows_sending_thread() const override { return true; }
 
 private:
     gfx::PixelBuffer m_buffer;
     Log& m_log;
 };
 
-class FrontEnd final : public ui::FrontEnd {
+class FakeFrontEnd final : public ui::FrontEnd {
 public:
-    explicit FrontEnd(Log& log, double dpi = 96)
+    explicit FakeFrontEnd(Log& log, double dpi = 96)
         : m_log(log)
         , m_dpi(dpi)
     {
@@ -126,6 +131,7 @@ public:
         ui::TWinControl& target) override
     {
         auto window = std::make_unique<Window>(description, target, m_log, windows);
+        window->scale_factor = scale;
         m_log.add("create " + window->name());
         return std::unique_ptr<ui::NativeWindow>(std::move(window));
     }
@@ -137,6 +143,7 @@ public:
     }
     ui::Result<std::unique_ptr<ui::TextRenderer>> open_font(int pixel_size) override
     {
+        fonts_opened.push_back(pixel_size);
         return std::unique_ptr<ui::TextRenderer>(std::make_unique<Font>(pixel_size));
     }
     double text_dpi() const override { return m_dpi; }
@@ -154,6 +161,8 @@ public:
 
     std::vector<Window*> windows; // those that are still there
     bool refuse_images { false };
+    int scale { 1 }; // of the windows made from now on
+    std::vector<int> fonts_opened; // their pixel sizes
 
 private:
     Log& m_log;

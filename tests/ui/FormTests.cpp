@@ -9,11 +9,11 @@ TEST(Form, ClientAreaLiesInsideTheStoredFrameAndIsAskedForAgainOnceShown)
 {
     fake::Session session;
     fake::Window const& window = session.window_of(*session.form);
-    EXPECT_EQ(window.description.rect, (ui::Rect { 0, 19, 1024, 719 }));
+    EXPECT_EQ(window.description.rect, ui::rect_at(0, 19, 1024, 719));
     EXPECT_EQ(window.description.caption, "Test form");
     EXPECT_EQ(window.description.background, ui::clBtnFace);
     EXPECT_EQ(window.description.placement, ui::Placement::Exact);
-    EXPECT_EQ(window.moved_to, (ui::Rect { 0, 19, 0, 0 }));
+    EXPECT_EQ(window.moved_to, ui::rect_at(0, 19, 0, 0));
     EXPECT_EQ(session.form->canvas().pixels().width, 1024);
     EXPECT_EQ(session.form->canvas().pixels().height, 719);
     EXPECT_EQ(session.form->canvas().pixels().row(718)[1023], ui::clBtnFace.to_pixel()) << "erased to the form's colour";
@@ -23,14 +23,14 @@ TEST(Form, ControlsScaleByTheMeasuredTextHeightOverTheLayouts)
 {
     struct Case {
         double dpi;
-        ui::Rect button; // the fake font's text height: 13 at 11 pixels, 16 at 14, 20 at 17
+        ui::IntRect button; // the fake font's text height: 13 at 11 pixels, 16 at 14, 20 at 17
     };
-    Case const cases[] = { { 96, { 16, 16, 89, 33 } }, { 120, { 20, 20, 110, 41 } }, { 144, { 25, 25, 137, 51 } } };
+    Case const cases[] = { { 96, ui::rect_at(16, 16, 89, 33) }, { 120, ui::rect_at(20, 20, 110, 41) }, { 144, ui::rect_at(25, 25, 137, 51) } };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.dpi);
         fake::Session session(c.dpi);
         EXPECT_EQ(session.window_of(session.form->Button1).description.rect, c.button);
-        EXPECT_EQ(session.window_of(*session.form).description.rect, (ui::Rect { 0, 19, 1024, 719 })) << "never the form";
+        EXPECT_EQ(session.window_of(*session.form).description.rect, ui::rect_at(0, 19, 1024, 719)) << "never the form";
     }
 }
 
@@ -54,7 +54,7 @@ TEST(Form, TheFirstInTabOrderHasTheFocusWhileTheFormIsActiveAndTakesTheKeys)
 {
     fake::Log log;
     ui::TApplication application("test");
-    application.initialize(std::make_unique<fake::FrontEnd>(log));
+    application.initialize(std::make_unique<fake::FakeFrontEnd>(log));
     TwoButtons* form = nullptr;
     ASSERT_TRUE(application.create_form(form));
     EXPECT_FALSE(form->first.look().focused) << "not before the form is active";

@@ -1,9 +1,9 @@
-// The program's form playing in its click, as the desktop does, and stepped a frame at a
-// time, as the page does: the same pixels, the same box, and the frame it stopped at.
+// The program's form played as the desktop plays it, its run stepped to the end before the
+// next input is read, and as the page does, a step at a time with inputs coming meanwhile:
+// the same pixels, the same box, the frame it stopped at and the runs.
 #include "FakeFrontEnd.h"
 
-#include <view2.h>
-
+#include <form/MainForm.h>
 #include <ui/TApplication.h>
 
 #include <gtest/gtest.h>
@@ -20,31 +20,35 @@ struct Played {
     int runs;
 };
 
-// Presses Enter on a started form playing from `folder`, and again while the run plays.
-Played play(std::filesystem::path const& folder, bool stepped)
+enum class Drive { ToTheEnd, AStepAtATime };
+
+// Presses Enter on a started form playing from `folder`, and again during the run: after it
+// when the run goes to its end at once, which is when the desktop's queue hands it over.
+Played play(std::filesystem::path const& folder, Drive drive)
 {
     fake::Log log;
     ui::TApplication application("test-program");
-    application.initialize(std::make_unique<fake::FrontEnd>(log));
+    application.initialize(std::make_unique<fake::FakeFrontEnd>(log));
     TForm1* form = nullptr;
     EXPECT_TRUE(application.create_form(form));
     form->set_pictures(animation::PictureFolder(folder));
-    form->set_stepped(stepped);
     form->show();
     application.dispatch(*form, ui::ShownInput {});
     application.dispatch(*form, ui::FocusInput { true });
     ui::KeyInput press { ui::Key::Enter, true, 1 }, release { ui::Key::Enter, false, 1 };
     for (ui::KeyInput const& key : { press, release })
         application.dispatch(*form, key);
-    if (stepped) {
-        EXPECT_TRUE(application.stepping());
-        // Held until the run ends, then it plays again unless the box takes it.
-        for (ui::KeyInput const& key : { press, release })
-            application.dispatch(*form, key);
-        for (int i = 0; i < 5000 && application.stepping(); ++i)
-            application.step();
-        EXPECT_FALSE(application.stepping());
-    }
+    EXPECT_TRUE(application.stepping());
+    if (drive == Drive::ToTheEnd)
+        application.step_to_end();
+    // A step at a time, held until the run ends; then it plays again unless the box takes it.
+    for (ui::KeyInput const& key : { press, release })
+        application.dispatch(*form, key);
+    if (drive == Drive::ToTheEnd)
+        application.step_to_end();
+    for (int i = 0; i < 5000 && application.stepping(); ++i)
+        application.step();
+    EXPECT_FALSE(application.stepping());
     Played played;
     gfx::PixelView canvas = form->canvas().pixels();
     for (int y = 0; y < canvas.height; ++y)
@@ -55,7 +59,7 @@ Played play(std::filesystem::path const& folder, bool stepped)
     return played;
 }
 
-TEST(MainForm, SteppedPlaysAndFailsAsInItsClick)
+TEST(MainForm, PlaysAndFailsAlikeStepByStepAndToTheEnd)
 {
     std::filesystem::path const assets = VARNHOLM_ASSETS_DIR;
     std::filesystem::path const statue_only = std::filesystem::path(testing::TempDir()) / "main-form-statue-only";
@@ -76,13 +80,14 @@ TEST(MainForm, SteppedPlaysAndFailsAsInItsClick)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        Played whole = play(c.folder, false);
-        Played stepped = play(c.folder, true);
-        EXPECT_EQ(whole.box, c.box);
-        EXPECT_EQ(stepped.box, c.box);
-        EXPECT_EQ(stepped.frame_drawn, c.frame_drawn);
-        EXPECT_EQ(stepped.runs, c.runs);
-        EXPECT_EQ(whole.runs, 0) << "no stepped run in the click";
+        Played whole = play(c.folder, Drive::ToTheEnd);
+        Played stepped = play(c.folder, Drive::AStepAtATime);
+        for (Played const* played : { &whole, &stepped }) {
+            SCOPED_TRACE(played == &whole ? "to the end" : "a step at a time");
+            EXPECT_EQ(played->box, c.box);
+            EXPECT_EQ(played->frame_drawn, c.frame_drawn);
+            EXPECT_EQ(played->runs, c.runs);
+        }
         EXPECT_TRUE(stepped.pixels == whole.pixels) << "the canvases differ";
     }
 }

@@ -39,9 +39,11 @@ public:
 
 // The form made, shown and active, as after start-up.
 struct Session {
-    explicit Session(double dpi = 96)
+    // Its windows at `scale` device pixels per window pixel.
+    explicit Session(double dpi = 96, int scale = 1)
     {
-        auto made = std::make_unique<FrontEnd>(log, dpi);
+        auto made = std::make_unique<FakeFrontEnd>(log, dpi);
+        made->scale = scale;
         front_end = made.get();
         application.initialize(std::move(made));
         auto created = application.create_form(form);
@@ -60,13 +62,15 @@ struct Session {
     }
 
     Log log;
-    FrontEnd* front_end { nullptr };
+    FakeFrontEnd* front_end { nullptr };
     ui::TApplication application { "test-program" };
     TestForm* form { nullptr };
 };
 
 inline ui::KeyInput press(ui::Key key) { return { key, true, int(key) }; }
 inline ui::KeyInput release(ui::Key key) { return { key, false, int(key) }; }
+// The platform's auto-repeat of a held key.
+inline ui::KeyInput repeat(ui::Key key) { return { key, true, int(key), true }; }
 inline ui::PointerInput pointer(ui::PointerInput::Kind kind, int x, int y) { return { kind, x, y }; }
 
 }

@@ -35,7 +35,7 @@ private:
 struct Outcome {
     std::vector<gfx::Pixel> pixels;
     bool box;
-    ui::Rect box_rect;
+    ui::IntRect box_rect;
     int clicks;
 };
 
@@ -74,7 +74,7 @@ Outcome play(bool stepped, int failing_load)
         outcome.pixels.insert(outcome.pixels.end(), canvas.row(y), canvas.row(y) + canvas.width);
     ui::MessageBox* box = session.application.modal();
     outcome.box = box != nullptr;
-    outcome.box_rect = box ? session.window_of(*box).description.rect : ui::Rect {};
+    outcome.box_rect = box ? session.window_of(*box).description.rect : ui::IntRect {};
     outcome.clicks = session.form->clicks;
     return outcome;
 }

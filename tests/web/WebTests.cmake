@@ -49,17 +49,36 @@ add_executable(animation_wasm_tests
 target_link_libraries(animation_wasm_tests PRIVATE varnholm_animation)
 varnholm_node_test(animation_wasm_tests)
 
+# The page's own code that runs without a browser: the pictures it holds.
+add_executable(page_wasm_tests web/HeldPicturesTests.cpp ${PROJECT_SOURCE_DIR}/web/HeldPictures.cpp)
+target_include_directories(page_wasm_tests PRIVATE ${PROJECT_SOURCE_DIR}/web)
+target_link_libraries(page_wasm_tests PRIVATE varnholm_animation)
+varnholm_node_test(page_wasm_tests)
+
 # The page in a headless browser, its frames compared with the default build's renderer. Each
 # group of tests is a test of its own, with a browser of its own.
 find_program(VARNHOLM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(VARNHOLM_PYTHON NAMES python3)
 set(VARNHOLM_RENDER ${PROJECT_SOURCE_DIR}/build/tools/varnholm-render CACHE FILEPATH
   "The renderer whose frames the page must show: the default preset's")
-foreach(group IdleAndKeyboard Frames StatueMissing ModelViewMissing UnseenPicturesOnTheServer OwnPictures Offline)
+foreach(group IdleAndKeyboard Frames StatueMissing ModelViewMissing UnseenPicturesOnTheServer OwnPictures Offline
+    Screens OpenedAsAFile StartFailures Accessibility)
   add_test(NAME page.${group}
     COMMAND ${VARNHOLM_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/page_tests.py ${VARNHOLM_SITE_DIR} ${group})
   set_tests_properties(page.${group} PROPERTIES
     ENVIRONMENT "VARNHOLM_RENDER=${VARNHOLM_RENDER}"
     SKIP_RETURN_CODE 77
     TIMEOUT 600)
+endforeach()
+# The same layout and frames in Firefox ESR (WebDriver BiDi) and WebKitGTK (WebKitWebDriver,
+# its MiniBrowser under an Xvfb of its own).
+foreach(engine firefox webkit)
+  foreach(group PlayAndEnter StatueMissing)
+    add_test(NAME page.${engine}.${group}
+      COMMAND ${VARNHOLM_PYTHON} ${PROJECT_SOURCE_DIR}/tests/web/engine_tests.py ${VARNHOLM_SITE_DIR} ${engine} ${group})
+    set_tests_properties(page.${engine}.${group} PROPERTIES
+      ENVIRONMENT "VARNHOLM_RENDER=${VARNHOLM_RENDER}"
+      SKIP_RETURN_CODE 77
+      TIMEOUT 600)
+  endforeach()
 endforeach()

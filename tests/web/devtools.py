@@ -12,9 +12,7 @@ import time
 
 import websocket
 
-
-class BrowserError(RuntimeError):
-    pass
+from browser import BrowserError, Polling, close_over_socket
 
 
 def find_chromium():
@@ -107,22 +105,11 @@ class Browser:
         return Page(self, target, session)
 
     def close(self):
-        if getattr(self, "socket", None):
-            try:
-                self.send("Browser.close", timeout=10)
-            except (BrowserError, OSError, websocket.WebSocketException):
-                pass
-            self.socket.close()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        close_over_socket(self, "Browser.close", self.profile)
         self.process.stderr.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page:
+class Page(Polling):
     def __init__(self, browser, target, session):
         self.browser = browser
         self.target = target
@@ -134,18 +121,23 @@ class Page:
     def send(self, method, params=None, timeout=60):
         return self.browser.send(method, params, self.session, timeout)
 
-    def set_scale(self, scale, width=1100, height=1000):
+    def set_scale(self, scale, width=1100, height=1000, mobile=False):
         self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": mobile, "maxTouchPoints": 5 if mobile else 1})
 
     def before_scripts(self, source):
         """Runs `source` in every document of this page before the page's own scripts."""
         self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
-    def open(self, url):
+    def go(self, url):
+        """Navigates to `url` and waits for nothing more."""
         navigated = self.send("Page.navigate", {"url": url})
         if navigated.get("errorText"):
             raise BrowserError(f"cannot open {url}: {navigated['errorText']}")
+
+    def open(self, url):
+        self.go(url)
         self.wait_for("document.body && document.body.dataset.ready === 'true'", what="the page to be ready")
 
     def evaluate(self, expression, timeout=60):
@@ -157,14 +149,6 @@ class Page:
             text = details.get("exception", {}).get("description") or details.get("text")
             raise BrowserError(f"in the page: {text}")
         return result["result"].get("value")
-
-    def wait_for(self, condition, timeout=60, what=None):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.evaluate(f"Boolean({condition})"):
-                return
-            time.sleep(0.02)
-        raise BrowserError(f"waited {timeout} s for {what or condition}")
 
     def key(self, key, code, key_code, text=None):
         for kind in ("keyDown", "keyUp"):
@@ -178,12 +162,23 @@ class Page:
             self.send("Input.dispatchMouseEvent",
                       {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
-    def screenshot(self):
-        """The page's top left as shown, 1024 by 719 CSS pixels, as base64 PNG."""
+    def press_enter(self):
+        self.key("Enter", "Enter", 13, "\r")
+
+    def tap(self, x, y):
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def screenshot_of(self, selector):
+        """The element as shown, in device pixels: base64 PNG, and None for where in it."""
+        left, top, width, height = self.evaluate(f"""(() => {{
+          const r = document.querySelector({selector!r}).getBoundingClientRect();
+          return [r.left + scrollX, r.top + scrollY, r.width, r.height];
+        }})()""")
         return self.send("Page.captureScreenshot", {
             "format": "png",
-            "clip": {"x": 0, "y": 0, "width": 1024, "height": 719, "scale": 1},
-        })["data"]
+            "clip": {"x": left, "y": top, "width": width, "height": height, "scale": 1},
+        })["data"], None
 
     def close(self):
         self.browser.send("Target.closeTarget", {"targetId": self.target})

@@ -53,6 +53,11 @@ constexpr std::string_view movie_summary
       "far as it got, as the window shows it; the message goes to standard error and the\n"
       "status is 1. On a terminal, standard error shows the frames done and the time taken.";
 
+// As the manual's EXIT STATUS says it.
+constexpr std::string_view exit_statuses
+    = "Exit status: 0 on success; 1 if a picture could not be read or a file could not be\n"
+      "written; 2 on a wrong command line.\n";
+
 constexpr std::array version_option { Option { "version", "", "print the version" } };
 
 constexpr std::array<Command, 5> command_table { {
@@ -154,6 +159,11 @@ std::string usage_text()
     return text;
 }
 
+std::string tool_help_text()
+{
+    return usage_text() + std::string(exit_statuses);
+}
+
 std::string help_text(Command const& command)
 {
     std::string text = "usage: " + usage_line(command) + std::string(command.summary) + "\n\nOptions:\n";
@@ -191,7 +201,7 @@ int run_tool(std::span<std::string const> args, std::ostream& out, std::ostream&
         err << usage_text();
         return 2;
     case Parsed::Help:
-        out << usage_text();
+        out << tool_help_text();
         return finish(out, err, program, 0);
     case Parsed::Run:
         break;
@@ -214,7 +224,7 @@ int run_tool(std::span<std::string const> args, std::ostream& out, std::ostream&
             err << program << ": unknown command \"" << rest.front() << "\"\n" << usage_text();
             return 2;
         }
-        out << (about ? help_text(*about) : usage_text());
+        out << (about ? help_text(*about) : tool_help_text());
         return finish(out, err, program, 0);
     }
     err << program << ": unknown command \"" << name << "\"\n" << usage_text();

@@ -48,6 +48,9 @@ std::span<Command const> commands();
 // "usage: varnholm-render ..." for every command, then what LIST and --dir mean.
 std::string usage_text();
 
+// What --help prints: the usage and the exit statuses.
+std::string tool_help_text();
+
 // The usage line of one command.
 std::string usage_line(Command const&);
 

@@ -2,6 +2,7 @@
 #include "PngFile.h"
 #include "Progress.h"
 #include "RunOptions.h"
+#include "WholeFile.h"
 
 #include <animation/Frame.h>
 #include <animation/FrameCanvasSurface.h>
@@ -11,6 +12,7 @@
 #include <ui/SystemColors.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace render {
@@ -21,7 +23,8 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
     if (!options)
         return 2;
     std::string const& out_dir = options->out_dir;
-    if (int status = prepare_output_folder("frames", out_dir, err); status != 0)
+    std::optional<OpenFolder> folder;
+    if (int status = prepare_output_folder("frames", out_dir, folder, err); status != 0)
         return status;
 
     // The canvas starts as an empty window shows, in the button face. Frames are read only
@@ -41,8 +44,8 @@ int run_frames(Arguments const& args, std::ostream&, std::ostream& err)
     auto write = [&](int n) {
         canvas.finish_frame();
         char name[32];
-        std::snprintf(name, sizeof name, "/frame-%03d.png", n);
-        std::string error = write_png_file(out_dir + name, buffer.width(), buffer.height(), [&](int y) { return buffer.row(y); });
+        std::snprintf(name, sizeof name, "frame-%03d.png", n);
+        std::string error = write_png_file(*folder, name, out_dir + "/" + name, buffer.width(), buffer.height(), [&](int y) { return buffer.row(y); });
         if (!error.empty())
             problem() << error << '\n';
         return error.empty();

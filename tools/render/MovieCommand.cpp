@@ -166,12 +166,11 @@ struct Movie {
     std::span<int const> numbers;
 };
 
-// An output that cannot be made at all, like an output folder `frames` cannot write into,
-// is refused as the command line's fault.
+// A file that could not be written, as every command reports one.
 int cannot_create(std::string const& path, int error, std::ostream& err)
 {
     report(err, "movie") << "cannot create " << path << ": " << std::strerror(error) << '\n';
-    return 2;
+    return 1;
 }
 
 // Both writers throw OutputFailed or StandardOutputFailed when the output cannot be written.

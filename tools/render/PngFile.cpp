@@ -7,9 +7,10 @@
 
 namespace render {
 
-std::string write_png_file(std::string const& path, int width, int height, png::RowSource const& row)
+namespace {
+
+std::string write_png(WholeFile& file, std::string const& path, int width, int height, png::RowSource const& row)
 {
-    WholeFile file(path);
     if (file.error() != 0)
         return "cannot create " + path + ": " + std::strerror(file.error());
     // A failed write shows in the stream, which commit() reports; a picture that could not
@@ -19,6 +20,21 @@ std::string write_png_file(std::string const& path, int width, int height, png::
     if (int error = file.commit(); error != 0)
         return "cannot write " + path + ": " + std::strerror(error);
     return {};
+}
+
+}
+
+std::string write_png_file(std::string const& path, int width, int height, png::RowSource const& row)
+{
+    WholeFile file(path);
+    return write_png(file, path, width, height, row);
+}
+
+std::string write_png_file(OpenFolder const& folder, std::string const& name, std::string const& shown, int width, int height,
+    png::RowSource const& row)
+{
+    WholeFile file(folder, name, shown);
+    return write_png(file, shown, width, height, row);
 }
 
 }

@@ -10,4 +10,10 @@ namespace render {
 // naming the path ("cannot write PATH: No space left on device"), empty on success.
 std::string write_png_file(std::string const& path, int width, int height, png::RowSource const& row);
 
+class OpenFolder;
+
+// The same for `name` in `folder`, named `shown` in the problem.
+std::string write_png_file(OpenFolder const& folder, std::string const& name, std::string const& shown, int width, int height,
+    png::RowSource const& row);
+
 }

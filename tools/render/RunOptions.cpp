@@ -1,7 +1,9 @@
 #include "RunOptions.h"
+#include "WholeFile.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -36,7 +38,7 @@ std::optional<RunOptions> parse_run_options(std::string_view command, Arguments 
     return options;
 }
 
-int prepare_output_folder(std::string_view command, std::string const& folder, std::ostream& err)
+int prepare_output_folder(std::string_view command, std::string const& folder, std::optional<OpenFolder>& opened, std::ostream& err)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -49,9 +51,14 @@ int prepare_output_folder(std::string_view command, std::string const& folder, s
         report(err, command) << "cannot make the output folder \"" << folder << "\": " << error.message() << '\n';
         return 1;
     }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        report(err, command) << "cannot write to \"" << folder << "\": " << std::strerror(errno) << '\n';
-        return 2;
+    // The files go into the folder opened here, also if it is renamed during the run.
+    opened.emplace(folder);
+    int problem = opened->error();
+    if (problem == 0 && ::faccessat(opened->fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        problem = errno;
+    if (problem != 0) {
+        report(err, command) << "cannot write to \"" << folder << "\": " << std::strerror(problem) << '\n';
+        return 1;
     }
     return 0;
 }

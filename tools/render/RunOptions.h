@@ -26,8 +26,11 @@ struct RunOptions {
 // picture folder that does not exist, or an operand.
 std::optional<RunOptions> parse_run_options(std::string_view command, Arguments const& args, std::ostream& err);
 
-// Makes the output folder with its parents when missing. Prints the problem and returns
-// the exit status when it is not a writable folder; 0 when it is.
-int prepare_output_folder(std::string_view command, std::string const& folder, std::ostream& err);
+class OpenFolder;
+
+// Makes the output folder with its parents when missing and opens it into `opened`. Prints
+// the problem and returns the exit status when it is not a writable folder (2 when the name
+// is not a folder at all, 1 when it cannot be made or written); 0 when it is.
+int prepare_output_folder(std::string_view command, std::string const& folder, std::optional<OpenFolder>& opened, std::ostream& err);
 
 }

@@ -1,11 +1,14 @@
 // Keeps the site for playing with no network: every file from the network while there is
-// one (so that pictures replaced on the server are seen), else the copy kept last time.
+// one (so that pictures replaced on the server are seen), else the copy kept last time. The
+// manifest's large icons are left to the browser, which fetches them when the page is
+// installed and keeps them itself.
 'use strict';
 
 const store = 'varnholm-site';
 const siteFiles = [
-  './', 'index.html', 'page.css', 'page.js', 'varnholm.js', 'varnholm.wasm', 'manifest.webmanifest',
-  'varnholm.svg', 'varnholm-48.png', 'varnholm-256.png', 'VHstatueliberte3.bmp', 'vuetresbeaumodele2.bmp',
+  './', 'index.html', 'page.css', 'page.js', 'varnholm.js', 'varnholm.wasm', 'dejavu-sans.woff2',
+  'manifest.webmanifest', 'varnholm.svg', 'varnholm-48.png', 'varnholm-256.png',
+  'VHstatueliberte3.bmp', 'vuetresbeaumodele2.bmp',
 ];
 
 self.addEventListener('install', (event) => {

@@ -18,30 +18,31 @@ public:
     void Button1Click(ui::TButton& sender);
 
     // Where Play loads its pictures from: the working directory unless set otherwise, by
-    // --dir or by a benchmark that runs anywhere.
-    void set_pictures(animation::PictureFolder pictures) { m_pictures = std::move(pictures); }
+    // --dir or by a benchmark that runs anywhere, each failed load told on standard error;
+    // or pictures of the caller's (the page's), which tell of a failed load themselves and
+    // must outlive the form.
+    void set_pictures(animation::PictureFolder pictures)
+    {
+        m_pictures = std::move(pictures);
+        m_own_pictures = nullptr;
+    }
+    void set_pictures(animation::PictureSource const& pictures) { m_own_pictures = &pictures; }
 
     // Frames at least this far apart, start to start, for a run a person can follow; by
     // default each frame follows the one before as soon as its pause ends.
     void set_frame_period(std::chrono::steady_clock::duration period) { m_frame_period = period; }
 
-    // Play hands the run to the application one frame a step (TApplication::start_stepped)
-    // instead of playing it in its click: for a front end that must give control back between
-    // frames and paces the steps itself. The frame period is then not used.
-    void set_stepped(bool stepped) { m_stepped = stepped; }
-    // The frame a stepped run drew last, 0..700, whole or as far as a failed load let it go;
-    // -1 before the first.
+    // The frame the run drew last, 0..700, whole or as far as a failed load let it go; -1
+    // before the first.
     int frame_drawn() const { return m_frame_drawn; }
-    // How many stepped runs Play has started, so that a run started by a press held during
-    // the one before can be told from it.
+    // How many runs Play has started, so that a run started by a press held during the one
+    // before can be told from it.
     int runs() const { return m_runs; }
 
 private:
-    void start_stepped_run();
-
     animation::PictureFolder m_pictures;
+    animation::PictureSource const* m_own_pictures { nullptr };
     std::optional<std::chrono::steady_clock::duration> m_frame_period;
-    bool m_stepped { false };
     int m_frame_drawn { -1 };
     int m_runs { 0 };
 };

@@ -1,4 +1,4 @@
-#include "view2.h"
+#include "MainForm.h"
 
 #include <animation/PlayRun.h>
 #include <ui/SystemColors.h>
@@ -83,35 +83,28 @@ TForm1::TForm1(ui::TApplication& application)
     Button1.OnClick = [this](ui::TButton& sender) { Button1Click(sender); };
 }
 
+// The run goes to the application one frame a step (TApplication::start_stepped): a front end
+// that can block steps it to the end before it reads another input, as the original's click
+// did, and one that must give control back between frames steps it once a task.
 void TForm1::Button1Click(ui::TButton&)
 {
-    if (m_stepped) {
-        start_stepped_run();
-        return;
-    }
-    animation::ReportedLoads pictures = reported_loads(m_pictures, application());
-    FramePacer pacer(m_frame_period);
-    // A frame is complete at its pause: it goes to the server during the pause, which the
-    // canvas's own thread spends copying and sending it, and the program waits for nothing.
-    animation::play(canvas(), pictures, [this, &pacer] {
-        canvas().end_frame_during([&pacer] {
-            animation::frame_pause();
-            pacer.hold();
-        });
-    });
-}
-
-void TForm1::start_stepped_run()
-{
     struct Run {
-        animation::ReportedLoads pictures;
+        std::optional<animation::ReportedLoads> from_folder;
+        FramePacer pacer;
         std::optional<animation::PlayRun> play;
     };
-    auto run = std::make_shared<Run>(Run { reported_loads(m_pictures, application()), {} });
-    // Frames stay as drawn until the next step, where the front end shows the last whole one.
-    run->play.emplace(canvas(), run->pictures, [this] {
-        canvas().end_frame();
-        animation::frame_pause();
+    auto run = std::make_shared<Run>(Run { {}, FramePacer(m_frame_period), {} });
+    animation::PictureSource const* pictures = m_own_pictures;
+    if (!pictures)
+        pictures = &run->from_folder.emplace(reported_loads(m_pictures, application()));
+    // A frame is complete at its pause: it goes to the window during the pause, which the
+    // canvas's own thread spends copying and sending it where the front end allows, and the
+    // program waits for nothing.
+    run->play.emplace(canvas(), *pictures, [this, pacer = &run->pacer] {
+        canvas().end_frame_during([pacer] {
+            animation::frame_pause();
+            pacer->hold();
+        });
     });
     ++m_runs;
     application().start_stepped([this, run] {

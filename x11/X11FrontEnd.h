@@ -12,13 +12,14 @@ namespace x11 {
 
 // The program's windows on an X server: Xlib windows with the properties window managers
 // read, shared-memory images with the plain fallback, Xft text.
-class FrontEnd final : public ui::FrontEnd {
+class X11FrontEnd final : public ui::FrontEnd {
 public:
     // Connects to `display_name` (empty: $DISPLAY). `executable_name` and `title` name the
-    // program to window managers and prefix the line a lost connection ends it with.
-    static Result<std::unique_ptr<FrontEnd>> open(std::string const& display_name, std::string executable_name,
-        std::string title);
-    ~FrontEnd() override;
+    // program to window managers and prefix the line a lost connection ends it with. Each
+    // window pixel is `scale` x `scale` of the screen's.
+    static Result<std::unique_ptr<X11FrontEnd>> open(std::string const& display_name, std::string executable_name,
+        std::string title, int scale = 1);
+    ~X11FrontEnd() override;
 
     Result<std::unique_ptr<ui::NativeWindow>> create_window(ui::WindowDescription const&, ui::TWinControl& target) override;
     Result<std::unique_ptr<ui::FrameImages>> create_frame_images(ui::NativeWindow&, ui::Size) override;
@@ -31,13 +32,14 @@ public:
     EventSource& events() { return m_events; }
 
 private:
-    FrontEnd(std::unique_ptr<Connection>, std::string executable_name, std::string title);
+    X11FrontEnd(std::unique_ptr<Connection>, std::string executable_name, std::string title, int scale);
 
     std::unique_ptr<Connection> m_connection;
     EventSource m_events;
     std::string m_executable_name;
     std::string m_title;
     double m_dpi;
+    int m_scale;
 };
 
 }
