@@ -8,17 +8,34 @@ namespace animation {
 
 PictureFolder::PictureFolder(std::filesystem::path folder, gfx::TBitmap::Decoding decoding)
     : m_folder(std::move(folder))
-    , m_prefix(m_folder == "." ? std::string() : (m_folder / "").string())
+    , m_here(m_folder == ".")
+    , m_prefix(m_here ? std::string() : (m_folder / "").string())
     , m_decoding(decoding)
 {
 }
 
+namespace {
+
+// Whether a name may be rooted, without taking it apart as a path: here only a name that
+// starts at the root is.
+bool may_have_root(std::string_view name)
+{
+#ifdef _WIN32
+    (void)name;
+    return true;
+#else
+    return !name.empty() && name.front() == '/';
+#endif
+}
+
+}
+
 std::string PictureFolder::path_of(std::string_view file_name) const
 {
-    if (m_folder == ".")
+    if (m_here)
         return std::string(file_name);
     // A name of its own root replaces the folder, as joining paths does.
-    if (std::filesystem::path(file_name).has_root_path())
+    if (may_have_root(file_name) && std::filesystem::path(file_name).has_root_path())
         return (m_folder / file_name).string();
     return m_prefix + std::string(file_name);
 }

@@ -40,6 +40,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    bool m_here; // the folder is "."
     // What a relative name is joined to, the separator included; made once, as a run looks up
     // its pictures every frame.
     std::string m_prefix;

@@ -1,5 +1,7 @@
 #include "Scene.h"
 
+#include <cmath>
+
 namespace animation {
 
 namespace {
@@ -51,6 +53,48 @@ ScreenPoint project_picture_corner(float px, float py, double depth)
     return Projection(depth).picture_corner(px, py);
 }
 
+#if VARNHOLM_NATIVE_EXTENDED
+
+namespace {
+
+// The x87's own rounding to an integer, to nearest with ties to even in its default mode,
+// and the indefinite integer INT64_MIN outside the 64-bit range, as round_to_int64 gives.
+std::int32_t native_round_to_screen(long double value)
+{
+    std::int64_t integer;
+    asm("fistpll %0" : "=m"(integer) : "t"(value) : "st");
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(integer)));
+}
+
+}
+
+// The depth is checked by m_depth, and a finite point keeps every value a normal extended
+// number, where the x87 rounds each step as Extended does.
+Projection::Projection(double depth)
+    : m_depth(Extended(depth))
+    , m_native_depth(depth)
+{
+}
+
+ScreenPoint Projection::point(WorldPoint world) const
+{
+    if (!std::isfinite(world.x) || !std::isfinite(world.y)) [[unlikely]]
+        return { projected(world.x, m_depth) + screen_centre_x, projected(world.y, m_depth) + screen_centre_y };
+    constexpr long double native_focal = focal_length;
+    return { native_round_to_screen(static_cast<long double>(world.x) * native_focal / m_native_depth) + screen_centre_x,
+        native_round_to_screen(static_cast<long double>(world.y) * native_focal / m_native_depth) + screen_centre_y };
+}
+
+ScreenPoint Projection::picture_corner(float px, float py) const
+{
+    if (!std::isfinite(px) || !std::isfinite(py)) [[unlikely]]
+        return { round_to_screen(Extended(px) / m_depth) + screen_centre_x, round_to_screen(Extended(py) / m_depth) + screen_centre_y };
+    return { native_round_to_screen(static_cast<long double>(px) / m_native_depth) + screen_centre_x,
+        native_round_to_screen(static_cast<long double>(py) / m_native_depth) + screen_centre_y };
+}
+
+#else
+
 Projection::Projection(double depth)
     : m_depth(Extended(depth))
 {
@@ -65,5 +109,7 @@ ScreenPoint Projection::picture_corner(float px, float py) const
 {
     return { round_to_screen(Extended(px) / m_depth) + screen_centre_x, round_to_screen(Extended(py) / m_depth) + screen_centre_y };
 }
+
+#endif
 
 }

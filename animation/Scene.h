@@ -2,6 +2,14 @@
 
 #include "Extended.h"
 
+// Where long double is the x87 format itself, the processor's own instructions give the very
+// roundings the portable arithmetic makes, several times faster.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
+#define VARNHOLM_NATIVE_EXTENDED 1
+#else
+#define VARNHOLM_NATIVE_EXTENDED 0
+#endif
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -57,6 +65,9 @@ public:
 
 private:
     ExtendedDivisor m_depth;
+#if VARNHOLM_NATIVE_EXTENDED
+    long double m_native_depth;
+#endif
 };
 
 }

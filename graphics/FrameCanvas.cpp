@@ -63,8 +63,37 @@ struct LineShape {
 
 }
 
+namespace {
+
+// A list only ever appended to and cleared, its storage kept: a frame notes a shape per call,
+// and appending is cheap enough to go inline.
+template <typename T>
+class Appended {
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T const* data() const { return m_items.data(); }
+    T& operator[](std::size_t i) { return m_items[i]; }
+    T const& operator[](std::size_t i) const { return m_items[i]; }
+    void clear() { m_size = 0; }
+    void push_back(T const& item)
+    {
+        if (m_size == m_items.size()) [[unlikely]]
+            grow();
+        m_items[m_size++] = item;
+    }
+
+private:
+    [[gnu::noinline]] void grow() { m_items.resize(std::max<std::size_t>(64, 2 * m_items.size())); }
+
+    std::vector<T> m_items;
+    std::size_t m_size { 0 };
+};
+
+}
+
 struct FrameCanvas::Frame {
-    std::vector<Shape> shapes;
+    Appended<Shape> shapes;
     std::vector<LineShape> lines;
     std::vector<PictureShape> pictures;
     std::vector<std::int32_t> columns;
@@ -510,8 +539,22 @@ void FrameCanvas::find_line_jobs(IntRect const& area)
         line_runs(now, now.shapes[k]);
     auto job = [&](Frame& frame, Cover const& cover, std::uint32_t k) {
         IntRect const& b = frame.shapes[k].bounds;
-        int const top = std::max(b.top, area.top);
-        LineJob j { k, top, std::min(b.bottom, area.bottom), line_runs(frame, frame.shapes[k]) + (top - b.top) };
+        Run const* const runs = line_runs(frame, frame.shapes[k]);
+        // Only the rows whose runs meet the area's columns, which are one stretch of them: a
+        // line's runs go one way, to the right or to the left, from row to row.
+        int top = std::max(b.top, area.top), bottom = std::min(b.bottom, area.bottom);
+        if (top < bottom) {
+            Run const* const first = runs + (top - b.top);
+            Run const* const last = runs + (bottom - b.top);
+            bool const rightwards = first->left <= (last - 1)->left;
+            auto const short_of = [&](Run const& run) { return rightwards ? run.right <= area.left : run.left >= area.right; };
+            auto const meeting = [&](Run const& run) { return rightwards ? run.left < area.right : run.right > area.left; };
+            Run const* const from = std::partition_point(first, last, short_of);
+            Run const* const to = std::partition_point(from, last, meeting);
+            top = b.top + int(from - runs);
+            bottom = std::max(top, b.top + int(to - runs));
+        }
+        LineJob j { k, top, bottom, runs + (top - b.top) };
         for (std::uint32_t other : cover.meeting)
             j.covered = j.covered || (other > k && meets(frame.shapes[other].bounds, b));
         return j;
@@ -615,19 +658,37 @@ void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
             }
             continue;
         }
-        for (int y = std::max(top, job.top), end = std::min(bottom, job.bottom); y < end; ++y) {
+        int const first = std::max(top, job.top), end = std::min(bottom, job.bottom);
+        if (first >= end)
+            continue;
+        // The columns of the fills and pictures drawn later over the band and the line's bounds.
+        m_covers.clear();
+        if (job.covered) {
+            IntRect const& bounds = line.bounds;
+            for (std::uint32_t j : m_now.active) {
+                IntRect const& b = now.shapes[j].bounds;
+                if (j > job.shape && b.left < bounds.right && b.right > bounds.left)
+                    m_covers.push_back({ b.left, b.right });
+            }
+        }
+        for (int y = first; y < end; ++y) {
             Run const run = clipped(job.runs[y - job.top]);
             if (run.left >= run.right)
                 continue;
-            if (!job.covered) {
+            if (m_covers.empty()) {
                 put_line(color, run.left, run.right, y);
                 continue;
             }
+            if (m_covers.size() == 1) {
+                Run const b = m_covers[0];
+                if (run.left < b.left)
+                    write(line, run.left, std::min(run.right, b.left), y, y + 1);
+                if (run.right > b.right)
+                    write(line, std::max(run.left, b.right), run.right, y, y + 1);
+                continue;
+            }
             m_open.assign(1, run);
-            for (std::uint32_t j : m_now.active) {
-                if (j < job.shape)
-                    continue;
-                IntRect const& b = now.shapes[j].bounds;
+            for (Run const& b : m_covers) {
                 m_still_open.clear();
                 for (Run const& open : m_open) {
                     if (open.left < b.left)

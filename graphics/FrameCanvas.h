@@ -128,6 +128,7 @@ private:
     void restore(int left, int right, int y);
 
     std::vector<Run> m_band_writes; // the columns the band wrote, under its lines
+    std::vector<Run> m_covers;      // the columns of what covers a line in the band
     std::vector<std::uint8_t> m_same; // whether each shape is the same call's as in the frame before
     std::vector<LineJob> m_old_lines;
     std::vector<LineJob> m_new_lines;

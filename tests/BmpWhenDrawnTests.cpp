@@ -69,6 +69,15 @@ std::string difference(TBitmap const& later, TBitmap const& now)
     std::iota(mirrored.rbegin(), mirrored.rend(), 0);
     for (std::size_t k = 0; k < doubled.size(); ++k)
         doubled[k] = std::int32_t(k / 2);
+    // Columns in no order, and runs of them that go right and left by turns.
+    std::vector<std::int32_t> scattered(3 * std::size_t(w) + 5), turning(scattered.size());
+    std::mt19937 random(static_cast<unsigned>(w));
+    for (auto& c : scattered)
+        c = std::int32_t(random() % unsigned(w));
+    for (std::size_t k = 0; k < turning.size(); ++k) {
+        auto const step = std::int32_t(k % 40);
+        turning[k] = std::min(w - 1, k / 40 % 2 == 0 ? step : 40 - step);
+    }
     for (int y = 0; y < now.height(); ++y) {
         std::string where = "row " + std::to_string(y) + ": ";
         for (Window const& window : windows) {
@@ -82,7 +91,7 @@ std::string difference(TBitmap const& later, TBitmap const& now)
             if (out[std::size_t(window.count)] != 0xDEADBEEF)
                 return where + "copy wrote past its pixels";
         }
-        for (auto const* columns : { &mirrored, &doubled }) {
+        for (auto const* columns : { &mirrored, &doubled, &scattered, &turning }) {
             std::vector<gfx::Pixel> sampled(columns->size());
             later.sample_row(y, columns->data(), columns->size(), sampled.data());
             for (std::size_t k = 0; k < sampled.size(); ++k)
@@ -123,6 +132,7 @@ TEST(WhenDrawn, EveryPixelReadsAsDecodedAtTheLoad)
     std::vector<Case> const cases {
         { "8 bits, odd width", full(noise(5, 3, 8, 3)), true },
         { "8 bits, wider than the wide kernels' step", wide8, true },
+        { "8 bits, wider than the window a stretch is sampled through", full(noise(1100, 3, 8, 12)), true },
         { "24 bits, odd width", full(noise(7, 4, 24, 4)), true },
         { "24 bits, top-down", full(noise(9, -3, 24, 5)), true },
         { "24 bits, wider than the wide kernels' step", wide24, true },

@@ -1,6 +1,6 @@
 // The fast row converters against the plain loops that state each conversion: every row
-// length up to several of the widest vectors, every alignment of the source, random bytes;
-// and no converter writes past the row.
+// length up to several of the widest vectors, every alignment of the source and of the row
+// written, random bytes; and no converter writes outside the row.
 
 #include <graphics/bmp/BitFieldRows.h>
 #include <graphics/bmp/IndexedRows.h>
@@ -24,10 +24,11 @@ constexpr std::size_t guard_pixels = 8;
 
 using Converter = std::function<void(std::uint8_t const*, Pixel*, std::size_t)>;
 
-std::vector<Pixel> convert(Converter const& rows, std::vector<std::uint8_t> const& source, std::size_t offset, std::size_t count)
+// The row written `at` pixels into its buffer, and the guards around it.
+std::vector<Pixel> convert(Converter const& rows, std::vector<std::uint8_t> const& source, std::size_t offset, std::size_t count, std::size_t at)
 {
-    std::vector<Pixel> out(count + guard_pixels, guard);
-    rows(source.data() + offset, out.data(), count);
+    std::vector<Pixel> out(at + count + guard_pixels, guard);
+    rows(source.data() + offset, out.data() + at, count);
     return out;
 }
 
@@ -49,11 +50,17 @@ void check_kernels(unsigned bits_per_pixel, std::function<Converter(RowKernel)> 
                 std::vector<std::uint8_t> source(offset + (count * bits_per_pixel + 7) / 8);
                 for (auto& b : source)
                     b = std::uint8_t(random());
-                auto expected = convert(plain, source, offset, count);
-                auto actual = convert(fast, source, offset, count);
-                ASSERT_EQ(actual, expected) << name << " kernel, " << count << " pixels from offset " << offset;
-                for (std::size_t g = count; g < count + guard_pixels; ++g)
-                    ASSERT_EQ(actual[g], guard) << "written past the row of " << count;
+                // A buffer's start is aligned to 16 bytes; these take the row to every 4-byte
+                // offset within a 64-byte line.
+                for (std::size_t at = 0; at < 16; at += offset == 0 ? 1 : 5) {
+                    auto expected = convert(plain, source, offset, count, at);
+                    auto actual = convert(fast, source, offset, count, at);
+                    ASSERT_EQ(actual, expected) << name << " kernel, " << count << " pixels from offset " << offset << " into pixel " << at;
+                    for (std::size_t g = 0; g < at; ++g)
+                        ASSERT_EQ(actual[g], guard) << "written before the row of " << count;
+                    for (std::size_t g = at + count; g < at + count + guard_pixels; ++g)
+                        ASSERT_EQ(actual[g], guard) << "written past the row of " << count;
+                }
             }
         }
     }

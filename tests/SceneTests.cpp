@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <stdexcept>
 #include <set>
 #include <vector>
 
@@ -200,6 +202,42 @@ TEST(Projection, EveryDepthAndPointOfTheRunAsOnTheX87)
         }
     }
     EXPECT_EQ(points, 701 * 34);
+}
+
+// Points and depths well beyond the run's, rounding ties among them, against the portable
+// arithmetic itself: the same screen points whichever instructions a processor projects with.
+TEST(Projection, AnyPointAndDepthAsThePortableArithmeticGivesIt)
+{
+    auto portable = [](double coordinate, double depth) {
+        return round_to_screen(Extended(coordinate) * Extended(100.0) / Extended(depth));
+    };
+    auto portable_corner = [](float coordinate, double depth) { return round_to_screen(Extended(coordinate) / Extended(depth)); };
+    std::vector<double> depths { 1000.0, 999.0, 500.0, 10.0, 200.0, 0.1, 3.0, -7.5, 1e-300, 5e-324, 1e300, 1.0 / 3.0 };
+    std::vector<double> coordinates { 0.0, -0.0, 1.0, 3.0, -3.0, 5.0, -400.0, 2000.0, 4950.0, 1e15, -1e15, 1e300, 0.3, 2.5e-9 };
+    // Quotients of every size up to 2^64, where the last bits decide the low 32 of the result.
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (int k = 0; k < 60; ++k)
+        depths.push_back(std::ldexp(mantissa(random), int(random() % 40) - 20) * (k % 2 ? 1 : -1));
+    for (int k = 0; k < 200; ++k)
+        coordinates.push_back(std::ldexp(mantissa(random), int(random() % 64) - 26) * (k % 3 ? 1 : -1));
+    for (double depth : depths) {
+        if (depth == 0)
+            continue;
+        animation::Projection const projection(depth);
+        for (double c : coordinates) {
+            ScreenPoint const got = projection.point({ c, -c });
+            ASSERT_EQ(got, (ScreenPoint { portable(c, depth) + 520, portable(-c, depth) + 384 })) << c << " at depth " << depth;
+            float const f = float(c);
+            if (!std::isfinite(f))
+                continue;
+            ASSERT_EQ(projection.picture_corner(f, -f), (ScreenPoint { portable_corner(f, depth) + 520, portable_corner(-f, depth) + 384 }))
+                << f << " at depth " << depth;
+        }
+    }
+    EXPECT_THROW(animation::Projection(0.0), std::domain_error);
+    EXPECT_THROW(animation::Projection(1.0).point({ std::nan(""), 0.0 }), std::domain_error);
+    EXPECT_THROW(animation::Projection(1.0).picture_corner(INFINITY, 0.0f), std::domain_error);
 }
 
 TEST(Depth, FrameNumbersMapToBothPhases)

@@ -206,17 +206,22 @@ IndexedRows::IndexedRows(Palette const& palette, std::uint32_t bits_per_pixel, R
     , m_kernel(kernel)
 {
     if (uses_planes(m_bits, m_kernel)) {
-        m_planes.resize(4 * palette.size());
-        for (std::size_t c = 0; c < 4; ++c)
-            for (std::size_t i = 0; i < palette.size(); ++i)
-                m_planes[c * palette.size() + i] = std::uint8_t(palette[i] >> (8 * c));
+        m_uses_planes = true;
+        static_assert(std::tuple_size_v<Palette> * 4 == std::tuple_size_v<decltype(m_planes)>);
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            Pixel const colour = palette[i];
+            m_planes[i] = std::uint8_t(colour);
+            m_planes[256 + i] = std::uint8_t(colour >> 8);
+            m_planes[512 + i] = std::uint8_t(colour >> 16);
+            m_planes[768 + i] = std::uint8_t(colour >> 24);
+        }
     }
 }
 
 void IndexedRows::operator()(std::uint8_t const* source, Pixel* destination, std::size_t count) const
 {
 #ifdef VARNHOLM_X86_ROW_KERNELS
-    if (!m_planes.empty()) {
+    if (m_uses_planes) {
         convert_8bit_avx512(source, destination, count, m_planes.data());
         return;
     }

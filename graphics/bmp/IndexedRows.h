@@ -5,9 +5,9 @@
 
 #include <graphics/Color.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace gfx::bmp {
 
@@ -23,9 +23,10 @@ private:
     Palette const& m_palette;
     std::uint32_t m_bits;
     RowKernel m_kernel;
-    // Byte c of every colour in 256 bytes of its own, c = 0..3, for the byte permutes; empty
-    // unless they are used.
-    std::vector<std::uint8_t> m_planes;
+    // Byte c of every colour in 256 bytes of its own, c = 0..3, for the byte permutes; set
+    // only where they are used.
+    bool m_uses_planes { false };
+    std::array<std::uint8_t, 4 * 256> m_planes;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "RgbRows.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #ifdef VARNHOLM_X86_ROW_KERNELS
@@ -76,23 +78,30 @@ __attribute__((target("ssse3"))) std::size_t convert_24bit_ssse3(std::uint8_t co
 }
 
 // One byte permute spreads sixteen 3-byte pixels over a whole vector, the top bytes zeroed
-// by its mask; the loads and stores are masked to the row, so the last pixels need no other
-// code and nothing past the row is read.
+// by its mask; the loads and stores are masked to the row, so the first and last pixels need
+// no other code and nothing past the row is read. The stores are aligned to whole cache lines,
+// after a first one up to the next line: a store across two lines costs nearly two, and the
+// stores are what limits these rows.
 VARNHOLM_AVX512_VBMI void convert_24bit_avx512(std::uint8_t const* source, Pixel* destination, std::size_t count)
 {
     // Pixel p takes source bytes 3p, 3p + 1 and 3p + 2.
     __m512i const spread = _mm512_setr_epi32(0x020100, 0x050403, 0x080706, 0x0B0A09, 0x0E0D0C, 0x11100F, 0x141312, 0x171615,
         0x1A1918, 0x1D1C1B, 0x201F1E, 0x232221, 0x262524, 0x292827, 0x2C2B2A, 0x2F2E2D);
     __mmask64 const colour = 0x7777777777777777;
-    std::size_t x = 0;
+    auto part = [&](std::size_t x, std::size_t n) VARNHOLM_AVX512_VBMI {
+        __m512i in = _mm512_maskz_loadu_epi8((__mmask64(1) << (3 * n)) - 1, source + 3 * x);
+        _mm512_mask_storeu_epi32(destination + x, __mmask16((1u << n) - 1), _mm512_maskz_permutexvar_epi8(colour, spread, in));
+    };
+    // Pixels are 4-byte aligned, so a line starts within the first 16 of them.
+    std::size_t x = std::min(count, (64 - (reinterpret_cast<std::uintptr_t>(destination) & 63)) % 64 / sizeof(Pixel));
+    if (x > 0)
+        part(0, x);
     for (; x + 16 <= count; x += 16) {
         __m512i in = _mm512_maskz_loadu_epi8(0xFFFFFFFFFFFF, source + 3 * x);
-        _mm512_storeu_si512(destination + x, _mm512_maskz_permutexvar_epi8(colour, spread, in));
+        _mm512_store_si512(destination + x, _mm512_maskz_permutexvar_epi8(colour, spread, in));
     }
-    if (std::size_t const rest = count - x; rest > 0) {
-        __m512i in = _mm512_maskz_loadu_epi8((__mmask64(1) << (3 * rest)) - 1, source + 3 * x);
-        _mm512_mask_storeu_epi32(destination + x, __mmask16((1u << rest) - 1), _mm512_maskz_permutexvar_epi8(colour, spread, in));
-    }
+    if (x < count)
+        part(x, count - x);
 }
 #endif
 

@@ -6,9 +6,52 @@
 #include <algorithm>
 #include <utility>
 
+#ifdef VARNHOLM_X86_ROW_KERNELS
+#include <immintrin.h>
+#endif
+
 namespace gfx::bmp {
 
 namespace {
+
+#ifdef VARNHOLM_X86_ROW_KERNELS
+// out[k] = the pixel of column columns[k] of a whole row of `width` indices, sixteen at a time
+// where sixteen columns lie within sixteen of the least of their ends, as a stretch that
+// enlarges has them: those pixels are decoded once into a window and permuted from there.
+// Other columns are looked up one by one.
+VARNHOLM_AVX512_VBMI void sample_indexed_avx512(std::uint8_t const* bytes, std::uint32_t width, IndexedRows const& indexed,
+    Pixel const* palette, std::int32_t const* columns, std::size_t count, Pixel* out)
+{
+    constexpr std::int32_t window_size = 512;
+    // Room for a whole vector past the last decoded pixel, zeroed where that is read.
+    Pixel window[window_size + 16];
+    std::int32_t window_left = 0, window_count = 0;
+    auto const row_end = std::int32_t(width);
+    __m512i const sixteen = _mm512_set1_epi32(16);
+    std::size_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        __m512i const wanted = _mm512_loadu_si512(columns + k);
+        std::int32_t const base = std::min(columns[k], columns[k + 15]);
+        __m512i const lanes = _mm512_sub_epi32(wanted, _mm512_set1_epi32(base));
+        if (_mm512_cmplt_epu32_mask(lanes, sixteen) != 0xFFFF) {
+            for (std::size_t j = k; j < k + 16; ++j)
+                out[j] = palette[bytes[columns[j]]];
+            continue;
+        }
+        if (base < window_left || (base + 16 > window_left + window_count && window_left + window_count < row_end)) {
+            // Columns that go leftwards, as a mirrored stretch's do, look for theirs below.
+            window_left = columns[k + 15] < columns[k] ? std::max(0, base + 16 - window_size) : base;
+            window_count = std::min(window_size, row_end - window_left);
+            indexed(bytes + window_left, window, std::size_t(window_count));
+            std::fill(window + window_count, window + window_count + 16, Pixel(0));
+        }
+        __m512i const pixels = _mm512_loadu_si512(window + (base - window_left));
+        _mm512_storeu_si512(out + k, _mm512_maskz_permutexvar_epi32(0xFFFF, lanes, pixels));
+    }
+    for (; k < count; ++k)
+        out[k] = palette[bytes[columns[k]]];
+}
+#endif
 
 bool has_rgb32_layout(BmpHeader const& header)
 {
@@ -101,6 +144,12 @@ void StoredRows::sample_row(int y, std::int32_t const* columns, std::size_t coun
     switch (m_header.bits_per_pixel) {
     case 8:
         if (available == m_header.width) {
+#ifdef VARNHOLM_X86_ROW_KERNELS
+            if (count >= 16 && cpu_has_avx512_vbmi()) {
+                sample_indexed_avx512(bytes, m_header.width, m_indexed, m_palette.data(), columns, count, out);
+                break;
+            }
+#endif
             // Every column inside the row: four lookups before their stores.
             Pixel const* palette = m_palette.data();
             std::size_t k = 0;
