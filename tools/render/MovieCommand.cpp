@@ -63,10 +63,10 @@ movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
 }
 
 // What the workers of a WebP movie may keep, so that the whole movie takes at most 150 MB
-// whatever the processors: the rest, some 24 MB, is the program, the pictures, the frames
-// being drawn and written. A worker keeps some 15 MB for a full-size movie, so 8 work on a
-// machine of more processors; a smaller movie has more.
-constexpr std::size_t webp_workers_memory = std::size_t(126) << 20;
+// whatever the processors: the rest, some 24 MB (30 with Debian 13's libraries), is the
+// program, the pictures and the frames being drawn and written. A worker keeps some 15 MB
+// for a full-size movie, so 7 work on a machine of more processors; a smaller movie has more.
+constexpr std::size_t webp_workers_memory = std::size_t(112) << 20;
 
 enum class Format { Webp, Y4m };
 
