@@ -7,14 +7,18 @@
 #include <movie/Y4mStream.h>
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sched.h>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -155,16 +159,16 @@ TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
     test_support::TempDir dir;
     gfx::PixelBuffer a(6, 4, grey(10)), b(6, 4, grey(10));
     b.view().row(3)[5] = gfx::make_pixel(200, 100, 50);
-    movie::WebpMovie webp(6, 4, 60);
+    std::string path = (dir.path() / "repeat.webp").string();
+    std::ofstream file(path, std::ios::binary);
+    movie::WebpMovie webp(6, 4, 60, file);
     movie::EncodedFrame frame;
     gfx::PixelBuffer const* sequence[] { &a, &a, &a, &b, &b, &a };
     for (std::size_t i = 0; i < std::size(sequence); ++i) {
         movie::encode_webp_frame(*sequence[i], i ? sequence[i - 1] : nullptr, frame);
         webp.add(frame);
     }
-    std::string path = (dir.path() / "repeat.webp").string();
-    std::ofstream file(path, std::ios::binary);
-    webp.write(file);
+    ASSERT_TRUE(webp.finish());
     file.close();
     ASSERT_TRUE(file);
 
@@ -181,6 +185,162 @@ TEST(WebpMovie, AFrameThatRepeatsLengthensTheOneBefore)
     // Frames 0-2, 3-4 and 5 at 60 fps: they end at round(3000 / 60), round(5000 / 60), 100.
     EXPECT_EQ(ends, (std::vector<int> { 50, 83, 100 }));
     EXPECT_EQ(corners, (std::vector<gfx::Pixel> { grey(10), gfx::make_pixel(200, 100, 50), grey(10) }));
+}
+
+// A frame as libwebpmux takes it, and the run of frames it stands for.
+struct MuxFrame {
+    std::vector<std::uint8_t> bytes;
+    gfx::IntRect area;
+    std::int64_t first, count;
+};
+
+// The animation libwebpmux assembles from the frames, as the movie was once written.
+std::vector<std::uint8_t> assembled_by_libwebpmux(int width, int height, int fps, std::vector<MuxFrame> const& frames)
+{
+    WebPMux* mux = WebPMuxNew();
+    WebPMuxAnimParams params { 0x000000FFu, 0 };
+    EXPECT_EQ(WebPMuxSetAnimationParams(mux, &params), WEBP_MUX_OK);
+    EXPECT_EQ(WebPMuxSetCanvasSize(mux, width, height), WEBP_MUX_OK);
+    for (MuxFrame const& frame : frames) {
+        WebPMuxFrameInfo info {};
+        info.bitstream = { frame.bytes.data(), frame.bytes.size() };
+        info.x_offset = frame.area.left;
+        info.y_offset = frame.area.top;
+        info.duration = int(movie::frame_start_ms(frame.first + frame.count, fps) - movie::frame_start_ms(frame.first, fps));
+        info.id = WEBP_CHUNK_ANMF;
+        info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+        info.blend_method = WEBP_MUX_NO_BLEND;
+        EXPECT_EQ(WebPMuxPushFrame(mux, &info, 1), WEBP_MUX_OK);
+    }
+    WebPData data;
+    WebPDataInit(&data);
+    EXPECT_EQ(WebPMuxAssemble(mux, &data), WEBP_MUX_OK);
+    std::vector<std::uint8_t> bytes(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
+// A lossless picture with transparent pixels, which the movie's own frames never have.
+movie::EncodedFrame transparent_frame(gfx::IntRect area)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(area.width() * area.height()) * 4, 0);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i] = std::uint8_t(i), rgba[i + 3] = i % 12 == 0 ? 255 : 0;
+    std::uint8_t* out = nullptr;
+    std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), area.width(), area.height(), area.width() * 4, &out);
+    movie::EncodedFrame frame;
+    frame.area = area;
+    frame.bytes.assign(out, out + size);
+    WebPFree(out);
+    return frame;
+}
+
+// The file written frame by frame, and the one kept until the end for an output that cannot
+// go back, are byte for byte what libwebpmux assembles from the same frames: animations,
+// frames of odd length, which are padded, repeats, a movie of one picture, transparency.
+TEST(WebpMovie, TheFileIsWhatLibwebpmuxAssembles)
+{
+    std::uint32_t seed = 777;
+    auto noise = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    struct Case {
+        char const* name;
+        int width, height, fps;
+        // Each frame: the block of the picture it changes, none for a repeat; a transparent
+        // frame of its own for `transparent`.
+        std::vector<gfx::IntRect> changes;
+        int transparent { -1 };
+    };
+    Case const cases[] {
+        { "an animation", 20, 14, 60, { { 0, 0, 20, 14 }, { 2, 4, 9, 7 }, {}, {}, { 10, 0, 20, 14 }, { 0, 12, 3, 14 }, {}, { 4, 4, 5, 5 } } },
+        { "one picture", 9, 5, 30, { { 0, 0, 9, 5 } } },
+        { "one picture, repeated", 9, 5, 24, { { 0, 0, 9, 5 }, {}, {} } },
+        { "a transparent frame", 16, 10, 60, { { 0, 0, 16, 10 }, { 2, 2, 7, 5 }, { 6, 4, 11, 9 } }, 1 },
+        { "one transparent picture", 16, 10, 60, { { 0, 0, 16, 10 } }, 0 },
+    };
+    bool odd_seen = false;
+    for (Case const& c : cases) {
+        gfx::PixelBuffer picture(c.width, c.height, grey(0));
+        std::vector<movie::EncodedFrame> encoded;
+        std::vector<MuxFrame> runs;
+        for (std::size_t i = 0; i < c.changes.size(); ++i) {
+            gfx::IntRect const& block = c.changes[i];
+            movie::EncodedFrame frame;
+            if (int(i) == c.transparent) {
+                frame = transparent_frame(block);
+            } else if (!block.is_empty()) {
+                gfx::PixelBuffer before = picture;
+                for (int y = block.top; y < block.bottom; ++y)
+                    for (int x = block.left; x < block.right; ++x)
+                        picture.view().row(y)[x] = noise() & 0xFFFFFF;
+                movie::encode_webp_frame(picture, i ? &before : nullptr, frame);
+                ASSERT_EQ(frame.area, block) << c.name << ", frame " << i;
+            }
+            if (frame.area.is_empty()) {
+                ++runs.back().count;
+            } else {
+                runs.push_back({ frame.bytes, frame.area, std::int64_t(i), 1 });
+                // The length of the picture's VP8L chunk, which comes first in the file.
+                odd_seen = odd_seen || frame.bytes.at(16) % 2 == 1;
+            }
+            encoded.push_back(std::move(frame));
+        }
+        std::vector<std::uint8_t> const expected = assembled_by_libwebpmux(c.width, c.height, c.fps, runs);
+        for (bool goes_back : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (goes_back ? ", written frame by frame" : ", kept until the end"));
+            std::stringstream out;
+            int rewrites = 0;
+            movie::WebpMovie::RewriteStart rewrite;
+            if (goes_back)
+                rewrite = [&](std::span<std::uint8_t const> bytes) {
+                    ++rewrites;
+                    auto end = out.tellp();
+                    out.seekp(0);
+                    out.write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(bytes.size()));
+                    out.seekp(end);
+                    return bool(out);
+                };
+            movie::WebpMovie webp(c.width, c.height, c.fps, out, rewrite);
+            for (movie::EncodedFrame frame : encoded)
+                webp.add(frame);
+            ASSERT_TRUE(webp.finish());
+            std::string const written = out.str();
+            std::vector<std::uint8_t> const bytes(written.begin(), written.end());
+            EXPECT_TRUE(bytes == expected) << bytes.size() << " bytes instead of libwebpmux's " << expected.size();
+            EXPECT_EQ(rewrites, goes_back && runs.size() > 1 ? 1 : 0);
+        }
+    }
+    EXPECT_TRUE(odd_seen) << "no frame of odd length, whose chunk is padded";
+}
+
+// A movie's frames must be lossless WebP pictures inside it; anything else is refused
+// before a byte of it is written.
+TEST(WebpMovie, FramesItCannotHoldAreRefused)
+{
+    gfx::PixelBuffer picture(8, 6, grey(40));
+    movie::EncodedFrame good;
+    movie::encode_webp_frame(picture, nullptr, good);
+    struct Case {
+        char const* name;
+        std::function<void(movie::EncodedFrame&)> spoil;
+    };
+    Case const cases[] {
+        { "empty", [](movie::EncodedFrame& f) { f.bytes.clear(); } },
+        { "truncated", [](movie::EncodedFrame& f) { f.bytes.resize(f.bytes.size() / 2); } },
+        { "not RIFF", [](movie::EncodedFrame& f) { f.bytes[0] = 'X'; } },
+        { "lossy", [](movie::EncodedFrame& f) { f.bytes[15] = ' '; } },
+        { "another size than its area", [](movie::EncodedFrame& f) { f.area = { 0, 0, 4, 6 }; } },
+        { "outside the movie", [](movie::EncodedFrame& f) { f.area = { 2, 0, 10, 6 }; } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::stringstream out;
+        movie::WebpMovie webp(8, 6, 60, out, [](std::span<std::uint8_t const>) { return true; });
+        movie::EncodedFrame frame = good;
+        c.spoil(frame);
+        EXPECT_THROW(webp.add(frame), std::runtime_error);
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 // One encoder for a worker's frames gives each the bytes a fresh one would: nothing of a

@@ -24,7 +24,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -373,6 +375,29 @@ TEST_F(Movie, MoviesKeepTheirBytes)
         GTEST_SKIP() << "the WebP hashes are those of libwebp 1.2.4's encoder";
     for (Case const& c : webp)
         check(c);
+}
+
+// A file goes back to fill in the sizes at its start; a pipe cannot, and gets the movie
+// whole at the end: the same bytes, a one-picture movie as well.
+TEST_F(Movie, APipeGetsTheBytesAFileGets)
+{
+    with_default_pictures();
+    for (char const* frames : { "0-2,250,500-502", "5" }) {
+        SCOPED_TRACE(frames);
+        std::string const file = written("file.webp"), pipe = written("pipe.webp");
+        ASSERT_EQ(movie({ file, "--frames", frames }).status, 0);
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::string piped;
+        std::thread reader([&] { piped = slurp(pipe); });
+        Result r = movie({ pipe, "--frames", frames });
+        reader.join();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "a pipe is written through, not replaced";
+        std::string const bytes = slurp(file);
+        EXPECT_GT(bytes.size(), 1000u);
+        EXPECT_TRUE(piped == bytes) << piped.size() << " bytes through the pipe, " << bytes.size() << " in the file";
+    }
 }
 
 // The tool as a user runs it: the movie's frames are the very pictures `frames` writes,

@@ -95,7 +95,7 @@ FramePart frame_part(gfx::PixelBuffer const& frame, gfx::PixelBuffer const* prev
 
 namespace {
 
-constexpr std::size_t drawn_ahead = 2;
+constexpr std::size_t drawn_ahead = 1;
 
 // A frame in flight, in a slot of a ring until it is consumed: drawn, then encoded.
 struct Slot {
@@ -223,8 +223,9 @@ void Pipeline::draw()
         Slot* mine;
         {
             std::unique_lock lock(m_mutex);
-            // A frame or two drawn ahead of the workers, each holding its part, so that a
-            // worker done with its frame finds the next one drawn.
+            // A frame drawn ahead of the workers, holding its part, so that a worker done
+            // with its frame finds the next one drawn: drawing takes a fraction of the time
+            // an encoder takes, and every part held costs memory.
             m_changed.wait(lock, [&] { return k >= m_limit || (k < m_consumed + m_slots.size() && k < m_next_encode + drawn_ahead); });
             if (k >= m_limit)
                 return;

@@ -62,11 +62,11 @@ movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
     return source;
 }
 
-// What the workers of a WebP movie may keep, so that the whole movie takes about 150 MB
-// whatever the processors: the rest is the program, the frames drawn and the movie's bytes.
-// A worker keeps some 20 MB for a full-size movie, so on a machine of many processors fewer
-// work than there are processors; a smaller movie has more.
-constexpr std::size_t webp_workers_memory = std::size_t(120) << 20;
+// What the workers of a WebP movie may keep, so that the whole movie takes at most 150 MB
+// whatever the processors: the rest, some 24 MB (30 with Debian 13's libraries), is the
+// program, the pictures and the frames being drawn and written. A worker keeps some 15 MB
+// for a full-size movie, so 7 work on a machine of more processors; a smaller movie has more.
+constexpr std::size_t webp_workers_memory = std::size_t(112) << 20;
 
 enum class Format { Webp, Y4m };
 
@@ -181,18 +181,28 @@ int write_webp(Options const& options, Movie const& m, Outcome& outcome, std::os
     WholeFile file(options.out);
     if (file.error() != 0)
         return cannot_create(options.out, file.error(), err);
-    movie::WebpMovie webp(m.width, m.height, options.fps);
+    // A file gets each frame as it is done; a stream, only once the movie is complete.
+    int rewrite_error = 0;
+    movie::WebpMovie::RewriteStart rewrite_start;
+    if (!file.is_stream())
+        rewrite_start = [&](std::span<std::uint8_t const> bytes) {
+            rewrite_error = file.rewrite_start(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+            return rewrite_error == 0;
+        };
+    movie::WebpMovie webp(m.width, m.height, options.fps, file.stream(), rewrite_start);
     movie::PipelineStages stages;
     stages.make_encoder = movie::WebpFrameEncoder::for_worker;
     stages.worker_memory = movie::webp_worker_memory(m.width, m.height);
     stages.memory_budget = webp_workers_memory;
     stages.consume = [&](movie::EncodedFrame& frame) {
         webp.add(frame);
+        if (!file.stream())
+            throw OutputFailed(options.out, write_failure(file.stream()));
         outcome.frame_written(frame);
     };
     movie::run_pipeline(m.source, m.width, m.height, m.numbers, stages);
-    movie::release_freed_blocks();
-    webp.write(file.stream());
+    if (!webp.finish())
+        throw OutputFailed(options.out, std::strerror(rewrite_error));
     if (int error = file.commit(); error != 0)
         throw OutputFailed(options.out, std::strerror(error));
     return 0;

@@ -198,6 +198,23 @@ WholeFile::~WholeFile()
         ::close(m_folder);
 }
 
+int WholeFile::rewrite_start(char const* bytes, std::size_t count)
+{
+    if (!m_stream->flush())
+        return m_stream->error() != 0 ? m_stream->error() : EIO;
+    for (off_t at = 0; count > 0;) {
+        ssize_t n = ::pwrite(m_fd, bytes, count, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        bytes += n;
+        at += n;
+        count -= std::size_t(n);
+    }
+    return 0;
+}
+
 int WholeFile::commit()
 {
     int error = 0;

@@ -54,6 +54,14 @@ public:
     // Where the file is written; only while error() is 0 and before commit().
     OutputFile& stream() { return *m_stream; }
 
+    // A stream, whose bytes once written are the reader's; a file otherwise, whose start may
+    // be written again.
+    bool is_stream() const { return !m_pending; }
+
+    // For a file, not a stream: writes out what the stream holds, then `bytes` over the
+    // start of the file. Returns 0 or the errno of the write that failed.
+    int rewrite_start(char const* bytes, std::size_t count);
+
     // Writes out what the stream holds, puts the file on the disk and gives it its name.
     // Returns 0, or the errno of the first step that failed, nothing then left behind.
     // Once only.
