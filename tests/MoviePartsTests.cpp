@@ -330,12 +330,15 @@ TEST(WebpMovie, FramesItCannotHoldAreRefused)
         { "not RIFF", [](movie::EncodedFrame& f) { f.bytes[0] = 'X'; } },
         { "lossy", [](movie::EncodedFrame& f) { f.bytes[15] = ' '; } },
         { "another size than its area", [](movie::EncodedFrame& f) { f.area = { 0, 0, 4, 6 }; } },
-        { "outside the movie", [](movie::EncodedFrame& f) { f.area = { 2, 0, 10, 6 }; } },
+        { "outside the movie", [](movie::EncodedFrame& f) { f.area = { 4, 0, 12, 6 }; } },
+        // A frame's place is kept in halves.
+        { "at an odd column", [](movie::EncodedFrame& f) { f.area = { 1, 0, 9, 6 }; } },
+        { "at an odd row", [](movie::EncodedFrame& f) { f.area = { 0, 1, 8, 7 }; } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::stringstream out;
-        movie::WebpMovie webp(8, 6, 60, out, [](std::span<std::uint8_t const>) { return true; });
+        movie::WebpMovie webp(10, 8, 60, out, [](std::span<std::uint8_t const>) { return true; });
         movie::EncodedFrame frame = good;
         c.spoil(frame);
         EXPECT_THROW(webp.add(frame), std::runtime_error);

@@ -199,7 +199,9 @@ void WebpMovie::add(EncodedFrame& frame)
         refuse();
     std::uint32_t const bits = le32(bitstream + 1);
     int const width = int(bits & 0x3FFF) + 1, height = int((bits >> 14) & 0x3FFF) + 1;
-    if (width != frame.area.width() || height != frame.area.height() || frame.area.left < 0 || frame.area.top < 0 || frame.area.right > m_width || frame.area.bottom > m_height)
+    // A frame's place is stored in halves, so it must lie at an even column and row.
+    if (width != frame.area.width() || height != frame.area.height() || frame.area.left < 0 || frame.area.top < 0 || frame.area.right > m_width || frame.area.bottom > m_height
+        || ((frame.area.left | frame.area.top) & 1) != 0)
         refuse();
     push();
     m_pending.picture = { {}, riff_header_size + chunk_header_size, size, width, height, (bits >> 28 & 1) != 0 };
