@@ -57,8 +57,17 @@ ScreenPoint project_picture_corner(float px, float py, double depth)
 
 namespace {
 
-// The x87's own rounding to an integer, to nearest with ties to even in its default mode,
-// and the indefinite integer INT64_MIN outside the 64-bit range, as round_to_int64 gives.
+// The x87 rounds each result to its 64-bit mantissa, to nearest, in the control word every
+// process starts with; code that changes it would give other points, so it is read first.
+bool x87_rounds_to_nearest_extended()
+{
+    std::uint16_t control;
+    asm volatile("fnstcw %0" : "=m"(control));
+    return (control & 0x0F00) == 0x0300;
+}
+
+// The x87's own rounding to an integer, to nearest with ties to even, and the indefinite
+// integer INT64_MIN outside the 64-bit range, as round_to_int64 gives.
 std::int32_t native_round_to_screen(long double value)
 {
     std::int64_t integer;
@@ -73,12 +82,13 @@ std::int32_t native_round_to_screen(long double value)
 Projection::Projection(double depth)
     : m_depth(Extended(depth))
     , m_native_depth(depth)
+    , m_native(x87_rounds_to_nearest_extended())
 {
 }
 
 ScreenPoint Projection::point(WorldPoint world) const
 {
-    if (!std::isfinite(world.x) || !std::isfinite(world.y)) [[unlikely]]
+    if (!m_native || !std::isfinite(world.x) || !std::isfinite(world.y)) [[unlikely]]
         return { projected(world.x, m_depth) + screen_centre_x, projected(world.y, m_depth) + screen_centre_y };
     constexpr long double native_focal = focal_length;
     return { native_round_to_screen(static_cast<long double>(world.x) * native_focal / m_native_depth) + screen_centre_x,
@@ -87,7 +97,7 @@ ScreenPoint Projection::point(WorldPoint world) const
 
 ScreenPoint Projection::picture_corner(float px, float py) const
 {
-    if (!std::isfinite(px) || !std::isfinite(py)) [[unlikely]]
+    if (!m_native || !std::isfinite(px) || !std::isfinite(py)) [[unlikely]]
         return { round_to_screen(Extended(px) / m_depth) + screen_centre_x, round_to_screen(Extended(py) / m_depth) + screen_centre_y };
     return { native_round_to_screen(static_cast<long double>(px) / m_native_depth) + screen_centre_x,
         native_round_to_screen(static_cast<long double>(py) / m_native_depth) + screen_centre_y };

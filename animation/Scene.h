@@ -67,6 +67,7 @@ private:
     ExtendedDivisor m_depth;
 #if VARNHOLM_NATIVE_EXTENDED
     long double m_native_depth;
+    bool m_native; // whether the x87 rounds as Extended does now
 #endif
 };
 

@@ -205,7 +205,8 @@ TEST(Projection, EveryDepthAndPointOfTheRunAsOnTheX87)
 }
 
 // Points and depths well beyond the run's, rounding ties among them, against the portable
-// arithmetic itself: the same screen points whichever instructions a processor projects with.
+// arithmetic itself: the same screen points whichever instructions a processor projects with,
+// also where the program's x87 has been set to round otherwise.
 TEST(Projection, AnyPointAndDepthAsThePortableArithmeticGivesIt)
 {
     auto portable = [](double coordinate, double depth) {
@@ -221,20 +222,37 @@ TEST(Projection, AnyPointAndDepthAsThePortableArithmeticGivesIt)
         depths.push_back(std::ldexp(mantissa(random), int(random() % 40) - 20) * (k % 2 ? 1 : -1));
     for (int k = 0; k < 200; ++k)
         coordinates.push_back(std::ldexp(mantissa(random), int(random() % 64) - 26) * (k % 3 ? 1 : -1));
-    for (double depth : depths) {
-        if (depth == 0)
-            continue;
-        animation::Projection const projection(depth);
-        for (double c : coordinates) {
-            ScreenPoint const got = projection.point({ c, -c });
-            ASSERT_EQ(got, (ScreenPoint { portable(c, depth) + 520, portable(-c, depth) + 384 })) << c << " at depth " << depth;
-            float const f = float(c);
-            if (!std::isfinite(f))
+    auto check = [&](char const* how) {
+        SCOPED_TRACE(how);
+        for (double depth : depths) {
+            if (depth == 0)
                 continue;
-            ASSERT_EQ(projection.picture_corner(f, -f), (ScreenPoint { portable_corner(f, depth) + 520, portable_corner(-f, depth) + 384 }))
-                << f << " at depth " << depth;
+            animation::Projection const projection(depth);
+            for (double c : coordinates) {
+                ScreenPoint const got = projection.point({ c, -c });
+                ASSERT_EQ(got, (ScreenPoint { portable(c, depth) + 520, portable(-c, depth) + 384 })) << c << " at depth " << depth;
+                float const f = float(c);
+                if (!std::isfinite(f))
+                    continue;
+                ASSERT_EQ(projection.picture_corner(f, -f), (ScreenPoint { portable_corner(f, depth) + 520, portable_corner(-f, depth) + 384 }))
+                    << f << " at depth " << depth;
+            }
         }
+    };
+    check("as the process starts");
+#if defined(__x86_64__) || defined(__i386__)
+    {
+        // Rounding down, to a double's mantissa.
+        struct ControlWord {
+            std::uint16_t saved;
+            ControlWord() { asm volatile("fnstcw %0" : "=m"(saved)); }
+            ~ControlWord() { asm volatile("fldcw %0" : : "m"(saved)); }
+            void set(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+        } control;
+        control.set(std::uint16_t((control.saved & ~0x0F00) | 0x0600));
+        check("with the x87 rounding down to doubles");
     }
+#endif
     EXPECT_THROW(animation::Projection(0.0), std::domain_error);
     EXPECT_THROW(animation::Projection(1.0).point({ std::nan(""), 0.0 }), std::domain_error);
     EXPECT_THROW(animation::Projection(1.0).picture_corner(INFINITY, 0.0f), std::domain_error);
