@@ -14,29 +14,13 @@ PictureFolder::PictureFolder(std::filesystem::path folder, gfx::TBitmap::Decodin
 {
 }
 
-namespace {
-
-// Whether a name may be rooted, without taking it apart as a path: here only a name that
-// starts at the root is.
-bool may_have_root(std::string_view name)
-{
-#ifdef _WIN32
-    (void)name;
-    return true;
-#else
-    return !name.empty() && name.front() == '/';
-#endif
-}
-
-}
-
 std::string PictureFolder::path_of(std::string_view file_name) const
 {
     if (m_here)
         return std::string(file_name);
-    // A name of its own root replaces the folder, as joining paths does.
-    if (may_have_root(file_name) && std::filesystem::path(file_name).has_root_path())
-        return (m_folder / file_name).string();
+    // A name from the root replaces the folder, as joining paths does.
+    if (!file_name.empty() && file_name.front() == '/')
+        return std::string(file_name);
     return m_prefix + std::string(file_name);
 }
 

@@ -77,49 +77,39 @@ std::int32_t native_round_to_screen(long double value)
 
 }
 
-// The depth is checked by m_depth, and a finite point keeps every value a normal extended
-// number, where the x87 rounds each step as Extended does.
+#endif
+
+// The depth is checked by m_depth. On the x87, a finite point keeps every value a normal
+// extended number, where it rounds each step as Extended does.
 Projection::Projection(double depth)
     : m_depth(Extended(depth))
+#if VARNHOLM_NATIVE_EXTENDED
     , m_native_depth(depth)
     , m_native(x87_rounds_to_nearest_extended())
+#endif
 {
 }
 
 ScreenPoint Projection::point(WorldPoint world) const
 {
-    if (!m_native || !std::isfinite(world.x) || !std::isfinite(world.y)) [[unlikely]]
-        return { projected(world.x, m_depth) + screen_centre_x, projected(world.y, m_depth) + screen_centre_y };
-    constexpr long double native_focal = focal_length;
-    return { native_round_to_screen(static_cast<long double>(world.x) * native_focal / m_native_depth) + screen_centre_x,
-        native_round_to_screen(static_cast<long double>(world.y) * native_focal / m_native_depth) + screen_centre_y };
-}
-
-ScreenPoint Projection::picture_corner(float px, float py) const
-{
-    if (!m_native || !std::isfinite(px) || !std::isfinite(py)) [[unlikely]]
-        return { round_to_screen(Extended(px) / m_depth) + screen_centre_x, round_to_screen(Extended(py) / m_depth) + screen_centre_y };
-    return { native_round_to_screen(static_cast<long double>(px) / m_native_depth) + screen_centre_x,
-        native_round_to_screen(static_cast<long double>(py) / m_native_depth) + screen_centre_y };
-}
-
-#else
-
-Projection::Projection(double depth)
-    : m_depth(Extended(depth))
-{
-}
-
-ScreenPoint Projection::point(WorldPoint world) const
-{
+#if VARNHOLM_NATIVE_EXTENDED
+    if (m_native && std::isfinite(world.x) && std::isfinite(world.y)) [[likely]] {
+        constexpr long double native_focal = focal_length;
+        return { native_round_to_screen(static_cast<long double>(world.x) * native_focal / m_native_depth) + screen_centre_x,
+            native_round_to_screen(static_cast<long double>(world.y) * native_focal / m_native_depth) + screen_centre_y };
+    }
+#endif
     return { projected(world.x, m_depth) + screen_centre_x, projected(world.y, m_depth) + screen_centre_y };
 }
 
 ScreenPoint Projection::picture_corner(float px, float py) const
 {
+#if VARNHOLM_NATIVE_EXTENDED
+    if (m_native && std::isfinite(px) && std::isfinite(py)) [[likely]]
+        return { native_round_to_screen(static_cast<long double>(px) / m_native_depth) + screen_centre_x,
+            native_round_to_screen(static_cast<long double>(py) / m_native_depth) + screen_centre_y };
+#endif
     return { round_to_screen(Extended(px) / m_depth) + screen_centre_x, round_to_screen(Extended(py) / m_depth) + screen_centre_y };
 }
-
-#endif
 
 }

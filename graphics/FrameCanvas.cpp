@@ -604,10 +604,16 @@ void FrameCanvas::restore(int left, int right, int y)
             write(*piece.shape, l, r, y, y + 1);
             continue;
         }
-        m_written += r - l;
-        for (int x = l; x < r; ++x)
-            row[x] = piece.shape->color;
+        put_run(row, l, r, piece.shape->color);
     }
+}
+
+// The pixels of a line in a row, mostly one or two: a loop, where fill_rows costs a call.
+void FrameCanvas::put_run(Pixel* row, int left, int right, Pixel color)
+{
+    m_written += right - left;
+    for (int x = left; x < right; ++x)
+        row[x] = color;
 }
 
 // The rows of the band where lines are, or were. Where the frame before had a line the target
@@ -620,12 +626,6 @@ void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
 {
     Frame const& now = *m_frame;
     auto clipped = [&](Run const& run) { return Run { std::max(run.left, area.left), std::min(run.right, area.right) }; };
-    auto put_line = [&](Pixel color, int left, int right, int y) {
-        Pixel* row = m_target.row(y);
-        m_written += right - left;
-        for (int x = left; x < right; ++x)
-            row[x] = color;
-    };
     for (LineJob const& job : m_old_lines) {
         if (job.twin)
             continue;
@@ -654,7 +654,7 @@ void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
                         restore(std::max(old_run.left, now_run.right), old_run.right, y);
                 }
                 if (has_now)
-                    put_line(color, now_run.left, now_run.right, y);
+                    put_run(m_target.row(y), now_run.left, now_run.right, color);
             }
             continue;
         }
@@ -676,7 +676,7 @@ void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
             if (run.left >= run.right)
                 continue;
             if (m_covers.empty()) {
-                put_line(color, run.left, run.right, y);
+                put_run(m_target.row(y), run.left, run.right, color);
                 continue;
             }
             if (m_covers.size() == 1) {
@@ -707,14 +707,11 @@ void FrameCanvas::write_lines(IntRect const& area, int top, int bottom)
 
 void FrameCanvas::write(Shape const& shape, int left, int right, int top, int bottom)
 {
-    m_written += std::int64_t(right - left) * (bottom - top);
     if (shape.kind != Shape::Kind::Picture && bottom - top == 1 && right - left <= 4) {
-        // The pixels of a line in a row, mostly one or two.
-        Pixel* at = m_target.row(top);
-        for (int x = left; x < right; ++x)
-            at[x] = shape.color;
+        put_run(m_target.row(top), left, right, shape.color);
         return;
     }
+    m_written += std::int64_t(right - left) * (bottom - top);
     if (shape.kind == Shape::Kind::Picture) {
         write_picture(m_frame->pictures[shape.detail], shape.bounds, left, right, top, bottom);
         return;

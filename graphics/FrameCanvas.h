@@ -126,6 +126,7 @@ private:
     void find_line_jobs(IntRect const& area);
     bool written_under(int left, int right) const;
     void restore(int left, int right, int y);
+    void put_run(Pixel* row, int left, int right, Pixel color);
 
     std::vector<Run> m_band_writes; // the columns the band wrote, under its lines
     std::vector<Run> m_covers;      // the columns of what covers a line in the band

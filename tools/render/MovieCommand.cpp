@@ -39,14 +39,14 @@ movie::FrameSource headless_frames(animation::PictureFolder const& pictures)
     source.width = animation::drawing_area_width;
     source.height = animation::drawing_area_height;
     source.fill = ui::clBtnFace.to_pixel();
-    // The pixels are the same every time; the canvas is made on them with the first frame.
-    auto canvas = std::make_shared<std::unique_ptr<gfx::FrameCanvas>>();
+    // The pixels are the same every time; the canvas takes them with the first frame.
+    auto canvas = std::make_shared<gfx::FrameCanvas>(gfx::PixelView {});
     source.draw = [&pictures, canvas](int n, gfx::PixelBuffer& pixels) -> std::string {
-        if (!*canvas || canvas->get()->target().data != pixels.view().data)
-            *canvas = std::make_unique<gfx::FrameCanvas>(pixels.view());
+        if (canvas->target().data != pixels.view().data)
+            canvas->retarget(pixels.view());
         std::string failure;
         animation::ReportedLoads loads(pictures, [&](std::string const& reason) { failure = reason; });
-        animation::FrameCanvasSurface surface(**canvas);
+        animation::FrameCanvasSurface surface(*canvas);
         try {
             animation::draw_frame(surface, loads, n);
         } catch (std::exception const&) {
