@@ -61,7 +61,7 @@ bool has_rgb32_layout(BmpHeader const& header)
 // A stored pixel's blue, green and red bytes; a fourth byte is not part of the colour.
 Pixel stored_pixel(std::uint8_t const* p)
 {
-    return Pixel(p[0]) | Pixel(p[1]) << 8 | Pixel(p[2]) << 16;
+    return make_pixel(p[2], p[1], p[0]);
 }
 
 }
@@ -132,7 +132,7 @@ void StoredRows::copy_rows(int y, int rows, int x, std::size_t count, Pixel* out
                 break;
             }
         }
-        std::fill(out + n, out + count, Pixel(0));
+        std::fill(out + n, out + count, black_pixel);
     }
 }
 
@@ -166,15 +166,15 @@ void StoredRows::sample_row(int y, std::int32_t const* columns, std::size_t coun
             break;
         }
         for (std::size_t k = 0; k < count; ++k)
-            out[k] = columns[k] < limit ? m_palette[bytes[columns[k]]] : 0;
+            out[k] = columns[k] < limit ? m_palette[bytes[columns[k]]] : black_pixel;
         break;
     case 24:
         for (std::size_t k = 0; k < count; ++k)
-            out[k] = columns[k] < limit ? stored_pixel(bytes + 3 * std::size_t(columns[k])) : 0;
+            out[k] = columns[k] < limit ? stored_pixel(bytes + 3 * std::size_t(columns[k])) : black_pixel;
         break;
     default:
         for (std::size_t k = 0; k < count; ++k)
-            out[k] = columns[k] < limit ? stored_pixel(bytes + 4 * std::size_t(columns[k])) : 0;
+            out[k] = columns[k] < limit ? stored_pixel(bytes + 4 * std::size_t(columns[k])) : black_pixel;
         break;
     }
 }
